@@ -213,37 +213,50 @@ template <typename V>
     }
 }
 
-// The first Size bytes of sizeof(V) neighbouring blocks (byte i of lane l at rows[i * stride +
-// l]), each to out + l * size; Size at least 16. The last sixteen rows overlap the ones before.
+// Sixteen rows of sizeof(V) neighbouring blocks (byte i of lane l at rows[i * stride + l]), each
+// lane's sixteen bytes to out + l * size.
 template <typename V>
-[[gnu::always_inline]] inline void TurnRows(const uint8_t* rows, size_t stride, uint8_t* out,
+[[gnu::always_inline]] inline void TurnTile(const uint8_t* rows, size_t stride, uint8_t* out,
                                             size_t size) {
+    V r[16];
+    // Each row loaded whole into a register: copied into the array as it is, it goes in halves
+    // that a load of the whole row waits for.
+    for (size_t j = 0; j < 16; ++j) {
+        V row;
+        std::memcpy(&row, rows + j * stride, sizeof row);
+        r[j] = row;
+    }
+    TurnSixteen(r);
+    for (size_t l = 0; l < 16; ++l)
+        for (size_t half = 0; half < sizeof(V) / 16; ++half)
+            std::memcpy(out + (l + 16 * half) * size,
+                        reinterpret_cast<const uint8_t*>(&r[l]) + 16 * half, 16);
+}
+
+// The first Size bytes (at least 16) of the first Used of Blocks interleaved blocks (byte i of
+// block k at rows[i * blocks + k]), each to out + k * size, sizeof(V) blocks a tile. The page is
+// read in its order, sixteen rows at a time, so that its bytes come in ahead of the tiles; the
+// last tile of a row and the last sixteen rows overlap the ones before.
+template <typename V>
+[[gnu::always_inline]] inline void TurnPage(const uint8_t* rows, size_t blocks, uint8_t* out,
+                                            size_t size, size_t used) {
     for (size_t i = 0; i < size; i += 16) {
         i = std::min(i, size - 16);
-        V r[16];
-        // Each row loaded whole into a register: copied into the array as it is, it goes in
-        // halves that a load of the whole row waits for.
-        for (size_t j = 0; j < 16; ++j) {
-            V row;
-            std::memcpy(&row, rows + (i + j) * stride, sizeof row);
-            r[j] = row;
+        for (size_t first = 0; first < used; first += sizeof(V)) {
+            first = std::min(first, blocks - sizeof(V));
+            TurnTile<V>(rows + i * blocks + first, blocks, out + first * size + i, size);
         }
-        TurnSixteen(r);
-        for (size_t l = 0; l < 16; ++l)
-            for (size_t half = 0; half < sizeof(V) / 16; ++half)
-                std::memcpy(out + (l + 16 * half) * size + i,
-                            reinterpret_cast<const uint8_t*>(&r[l]) + 16 * half, 16);
     }
 }
 
-void TurnLanes(const uint8_t* rows, size_t stride, uint8_t* out, size_t size) {
-    TurnRows<Lanes>(rows, stride, out, size);
+void TurnLanes(const uint8_t* rows, size_t blocks, uint8_t* out, size_t size, size_t used) {
+    TurnPage<Lanes>(rows, blocks, out, size, used);
 }
 #if defined(__x86_64__)
-// Thirty-two blocks at once, for processors that have AVX2 (WidestLanes).
-[[gnu::target("avx2")]] void TurnLanes32(const uint8_t* rows, size_t stride, uint8_t* out,
-                                         size_t size) {
-    TurnRows<WideLanes>(rows, stride, out, size);
+// Thirty-two blocks a tile, for processors that have AVX2 (WidestLanes).
+[[gnu::target("avx2")]] void TurnLanes32(const uint8_t* rows, size_t blocks, uint8_t* out,
+                                         size_t size, size_t used) {
+    TurnPage<WideLanes>(rows, blocks, out, size, used);
 }
 #endif
 
@@ -528,9 +541,9 @@ const TkwRSCoder& DwgPageCoder() {
 namespace {
 
 // Deinterleave for a code that checks sixteen blocks at a time, all blocks wholly in the
-// source and at least sixteen of them: the blocks are checked sixteen or thirty-two at a time
-// (the last group overlapping the one before) and turned into place sixteen at a time, and a
-// block that is not a code word is then decoded alone.
+// source and at least sixteen of them: the page is turned into place sixteen rows at a time,
+// then its blocks are checked sixteen or thirty-two at a time (the last group overlapping the
+// one before), and a block that is not a code word is decoded alone.
 void DeinterleaveLanes(TdwgRebuiltBytes& dest, std::span<const uint8_t> source, size_t destSize,
                        const TkwRSCoder& coder, size_t blocks) {
     const size_t size = size_t(coder.DSize()), start = dest.size();
@@ -539,16 +552,15 @@ void DeinterleaveLanes(TdwgRebuiltBytes& dest, std::span<const uint8_t> source, 
     dest.resize(start + blocks * size);
     uint8_t* const out = dest.data() + start;
     const size_t width = blocks >= 32 ? TkwRSCoder::WidestLanes() : 16;
+#if defined(__x86_64__)
+    if (width == 32)
+        TurnLanes32(source.data(), blocks, out, size, used);
+    else
+#endif
+        TurnLanes(source.data(), blocks, out, size, used);
     for (size_t first = 0; first < used; first += width) {
         first = std::min(first, blocks - width);
         const uint8_t* rows = source.data() + first;
-#if defined(__x86_64__)
-        if (width == 32)
-            TurnLanes32(rows, blocks, out + first * size, size);
-        else
-#endif
-            for (size_t l = 0; l < width; l += 16)
-                TurnLanes(rows + l, blocks, out + (first + l) * size, size);
         for (uint32_t dirty = coder.DirtyLanes(rows, blocks, width); dirty; dirty &= dirty - 1) {
             const size_t k = first + size_t(std::countr_zero(dirty));
             if (k >= used) continue;

@@ -435,6 +435,8 @@ TEST(DwgR2007ReedSolomon, DeinterleaveSixteenBlocksAtATime) {
     const size_t none = SIZE_MAX, dsize = 251;
     const Case cases[] = {
         {16, 16 * dsize, {0, 15}, none, false},
+        {23, 23 * dsize, {2, 7, 9, 15, 22}, none, false},  // two groups of sixteen, 7..15 in both
+        {23, 20 * dsize + 3, {8, 19}, none, false},
         {37, 37 * dsize, {3, 20, 21, 31, 36}, none, false},  // 21..31 lie in the overlap
         {37, 30 * dsize + 7, {29, 30}, none, false},         // the last wanted block cut short
         {40, 40 * dsize, {}, 25, true},
