@@ -15,4 +15,17 @@ inline bool HasAvx2() {
 #endif
 }
 
+// Whether this processor also has the byte affine transforms (GFNI) on AVX registers; asked once.
+inline bool HasGfni() {
+#if defined(__x86_64__)
+    static const bool gfni = [] {
+        __builtin_cpu_init();
+        return HasAvx2() && __builtin_cpu_supports("gfni") != 0;
+    }();
+    return gfni;
+#else
+    return false;
+#endif
+}
+
 }  // namespace ravlin

@@ -318,6 +318,12 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
             FNibbleStep[k][0][v] = Mul(uint8_t(v % 16), divisor[k]);
             FNibbleStep[k][1][v] = Mul(uint8_t((v % 16) << 4), divisor[k]);
         }
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 8; ++j) {
+            const uint8_t column = Mul(uint8_t(1 << j), divisor[k]);  // what input bit j gives
+            for (int i = 0; i < 8; ++i)
+                if (column >> i & 1) FAffineStep[k] |= uint64_t(1) << (8 * (7 - i) + j);
+        }
 }
 
 bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
@@ -417,6 +423,26 @@ template <typename V, typename S>
     const __m256i clean = _mm256_cmpeq_epi8(any, _mm256_setzero_si256());
     return ~static_cast<uint32_t>(_mm256_movemask_epi8(clean));
 }
+
+// RemainderLanes32 for processors that also have GFNI: each product of the top byte is one
+// affine transform by its bit matrix (Steps, as FAffineStep) instead of two byte look-ups.
+[[gnu::target("avx2,gfni")]] uint32_t AffineLanes32(const uint8_t* rows, size_t stride, size_t size,
+                                                    const uint64_t* steps) {
+    __m256i m[4];
+    for (int k = 0; k < 4; ++k) m[k] = _mm256_set1_epi64x(static_cast<int64_t>(steps[k]));
+    __m256i r0 = _mm256_setzero_si256(), r1 = r0, r2 = r0, r3 = r0;
+    for (size_t i = 0; i < size; ++i) {
+        const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + i * stride));
+        const __m256i top = r3;
+        r3 = _mm256_xor_si256(r2, _mm256_gf2p8affine_epi64_epi8(top, m[3], 0));
+        r2 = _mm256_xor_si256(r1, _mm256_gf2p8affine_epi64_epi8(top, m[2], 0));
+        r1 = _mm256_xor_si256(r0, _mm256_gf2p8affine_epi64_epi8(top, m[1], 0));
+        r0 = _mm256_xor_si256(row, _mm256_gf2p8affine_epi64_epi8(top, m[0], 0));
+    }
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r2, r3));
+    const __m256i clean = _mm256_cmpeq_epi8(any, _mm256_setzero_si256());
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(clean));
+}
 #endif
 
 }  // namespace
@@ -430,7 +456,8 @@ uint32_t TkwRSCoder::DirtyLanes(const uint8_t* rows, size_t stride, size_t lanes
     const uint8_t low = FAlfaTo[8];
 #if defined(__x86_64__)
     if (lanes == 32 && WidestLanes() == 32)
-        return RemainderLanes32(rows, stride, size, FNibbleStep);
+        return HasGfni() ? AffineLanes32(rows, stride, size, FAffineStep)
+                         : RemainderLanes32(rows, stride, size, FNibbleStep);
 #endif
     uint32_t dirty = SyndromeLanes<Lanes, SignedLanes>(rows, stride, size, low);
     if (lanes == 32) dirty |= SyndromeLanes<Lanes, SignedLanes>(rows + 16, stride, size, low) << 16;

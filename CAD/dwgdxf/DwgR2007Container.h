@@ -68,6 +68,9 @@ private:
     // for many blocks at once: FNibbleStep[k][0][v] is byte k of v's step, [k][1][v] that of
     // v << 4's, v under 16; each row twice, once for each half of a 32-byte register.
     uint8_t FNibbleStep[4][2][32] = {};
+    // The same products as FNibbleStep, each as the bit matrix of a byte affine transform:
+    // byte 7 - i of FAffineStep[k] holds the input bits that make bit i of v times divisor k.
+    uint64_t FAffineStep[4] = {};
     // With sixteen check bytes a byte a step, the step in two words: low bytes, high bytes.
     uint64_t FWideStep[256][2] = {};
     bool FHasRemainderStep = false;

@@ -483,7 +483,8 @@ TEST(DwgR2007ReedSolomon, DeinterleaveSixteenBlocksAtATime) {
 
 // The lanes check names exactly the blocks changed, whatever byte of them changed (data or
 // check byte, first or last row), as sixteen lanes and as thirty-two (one AVX2 pass where the
-// processor has it, two passes of sixteen where not).
+// processor has it, by byte affine transforms where it also has GFNI and by byte look-ups where
+// not, as under valgrind; two passes of sixteen without AVX2).
 TEST(DwgR2007ReedSolomon, DirtyLanesNameTheChangedBlocks) {
     std::mt19937 rng(19);
     const size_t blocks = 32;
