@@ -1,8 +1,8 @@
 #include "CAD/dwgdxf/DwgProxies.h"
 
+#include <memory>
 #include <string>
 
-#include "CAD/base/DwgCodes.h"
 #include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/dwgdxf/ProxyChildProps.h"
@@ -11,89 +11,24 @@
 #include "CAD/model/Converter.h"
 #include "CAD/model/Inserts.h"
 #include "CAD/model/TextStyle.h"
-#include "platform/core/TextConversion.h"
 
 namespace ravlin {
 
 // ---- the proxy-graphics reader ----
 
-TDWGProxyReader::TDWGProxyReader(const TkwBitCursor& cursor, uint64_t size, TkwDWGVersion version)
-    : TCustomAlignedDataReader({}, version),
-      FPos(BitCursorLimited(cursor, cursor.Pos + size * 8)),
-      FStack(FPos),
-      FStart(cursor.Pos),
-      FSize(size_t(size)),
-      FVersion(version) {}
-
 double TDWGProxyReader::ReadDouble() {
-    return DwgReadRD(FPos);
-}
-
-int32_t TDWGProxyReader::ReadInt32() {
-    return DwgReadRL(FPos);
-}
-
-uint16_t TDWGProxyReader::ReadWord() {
-    return static_cast<uint16_t>(DwgReadRS(FPos));
-}
-
-uint8_t TDWGProxyReader::ReadByte() {
-    return DwgReadRC(FPos);
-}
-
-void TDWGProxyReader::Skip(int64_t n) {
-    if (n < 0) DwgThrowPastEnd();
-    if (uint64_t(n) > BitCursorRemaining(FPos) / 8) DwgThrowPastEnd();
-    FPos.Pos += uint64_t(n) * 8;
-}
-
-int64_t TDWGProxyReader::ReadInt64() {
-    const uint32_t low = static_cast<uint32_t>(DwgReadRL(FPos));
-    const uint32_t high = static_cast<uint32_t>(DwgReadRL(FPos));
-    return static_cast<int64_t>((uint64_t(high) << 32) | low);
-}
-
-void TDWGProxyReader::ReadBytes(void* dest, int64_t n) {
-    if (n < 0 || uint64_t(n) > BitCursorRemaining(FPos) / 8) DwgThrowPastEnd();
-    DwgReadRaw(FPos, dest, size_t(n));
-}
-
-std::string TDWGProxyReader::ReadPaddedAnsi() {
-    std::string text;
-    for (;;) {
-        const char ch = static_cast<char>(DwgReadRC(FPos));
-        if (ch == '\0') break;
-        text += ch;
-    }
-    // The bytes taken, the zero counted, are padded to a multiple of 4; padding missing at the
-    // very end of the graphics is not an error.
-    const uint64_t pad = (4 - (text.size() + 1) % 4) % 4;
-    FPos.Pos += std::min(pad * 8, BitCursorRemaining(FPos) / 8 * 8);
-    return text;
-}
-
-std::string TDWGProxyReader::ReadText() {
-    const int16_t len = static_cast<int16_t>(ReadWord());
-    if (FVersion < acR2007) {
-        const uint8_t index = ReadByte();
-        if (len <= 0) return {};
-        std::vector<uint8_t> bytes(static_cast<size_t>(len));
-        ReadBytes(bytes.data(), len);
-        const uint32_t codePage = DWGCodePageIndexToCodePage(index, 1252);
-        return platform::CodePageToUtf8(bytes, static_cast<int32_t>(codePage));
-    }
-    if (len <= 0) return {};
-    std::vector<uint8_t> bytes(size_t(len) * 2);
-    ReadBytes(bytes.data(), int64_t(bytes.size()));
-    return platform::Utf16LEToUtf8(bytes);
+    return dwg_detail::Sanitize(TCustomAlignedDataReader::ReadDouble());
 }
 
 // ---- proxy entities ----
 
 void TdwgProxy::SkipGraphics(TkwBitCursor& c) {
-    const uint64_t size = ReadGraphicsSize(c);
-    const uint64_t end = c.Pos + size * 8;
-    TDWGProxyReader graphics(c, size, Version());
+    // The graphics lie whole in the data; the common entity data goes on behind them, however
+    // much of them is decoded.
+    const size_t size = size_t(ReadGraphicsSize(c));
+    const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+    DwgReadRaw(c, bytes.get(), size);
+    TDWGProxyReader graphics({bytes.get(), size}, Version());
     try {
         ParseProxyGraphics(FList, FProps, FReader->Conv(), graphics);
     } catch (const platform::Exception&) {
@@ -101,8 +36,6 @@ void TdwgProxy::SkipGraphics(TkwBitCursor& c) {
         FList.clear();
         FProps.clear();
     }
-    // The common entity data goes on behind the graphics, however much of them was decoded.
-    c.Pos = end;
 }
 
 void TdwgProxy::Finish(TdwgReader* reader) {

@@ -4,6 +4,7 @@
 // and face lists; ACAD_TABLE, read as a plain insert of the block that already holds the drawn
 // table; and TABLESTYLE, whose fields are read from files before R2010.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "CAD/base/TypedLists.h"
@@ -13,32 +14,15 @@
 
 namespace ravlin {
 
-// The proxy-graphics reader over a DWG bit cursor: the graphics are bytes at any bit position.
-// The cursor is a copy that ends where the graphics end, so no read passes them.
+// The proxy-graphics reader over the graphics' bytes, taken out of the DWG bit stream at
+// whatever bit they began: each value is then a plain load, not a bit read. Doubles read as the
+// bit reader reads them, NaN and magnitudes above 1e101 as 0.
 class TDWGProxyReader : public TCustomAlignedDataReader {
 public:
-    TDWGProxyReader(const TkwBitCursor& cursor, uint64_t size, TkwDWGVersion version);
+    TDWGProxyReader(std::span<const uint8_t> bytes, TkwDWGVersion version)
+        : TCustomAlignedDataReader(bytes, version) {}
 
     double ReadDouble() override;
-    int32_t ReadInt32() override;
-    uint16_t ReadWord() override;
-    uint8_t ReadByte() override;
-    void SavePosition() override { FStack = FPos; }
-    void RestorePosition() override { FPos = FStack; }
-    void Skip(int64_t n) override;
-    std::string ReadPaddedAnsi() override;
-    std::string ReadText() override;
-    int64_t ReadInt64() override;
-    void ReadBytes(void* dest, int64_t n) override;
-    size_t Position() const override { return size_t((FPos.Pos - FStart) / 8); }
-    size_t Size() const override { return FSize; }
-
-private:
-    TkwBitCursor FPos;
-    TkwBitCursor FStack;
-    uint64_t FStart;
-    size_t FSize;
-    TkwDWGVersion FVersion;
 };
 
 class TdwgProxy : public TdwgUndefinedEntity {

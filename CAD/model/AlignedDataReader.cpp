@@ -16,13 +16,6 @@ T Load(const uint8_t* p) {
 }
 }  // namespace
 
-const uint8_t* TCustomAlignedDataReader::Take(int64_t n) {
-    if (n < 0 || static_cast<uint64_t>(n) > FData.size() - FPos) throw EAlignedDataError();
-    const uint8_t* p = FData.data() + FPos;
-    FPos += size_t(n);
-    return p;
-}
-
 double TCustomAlignedDataReader::ReadDouble() {
     return Load<double>(Take(8));
 }

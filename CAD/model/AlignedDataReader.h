@@ -40,7 +40,13 @@ public:
     virtual size_t Size() const { return FData.size(); }
 
 private:
-    const uint8_t* Take(int64_t n);
+    // Inline: every value read comes through here.
+    const uint8_t* Take(int64_t n) {
+        if (n < 0 || static_cast<uint64_t>(n) > FData.size() - FPos) throw EAlignedDataError();
+        const uint8_t* p = FData.data() + FPos;
+        FPos += size_t(n);
+        return p;
+    }
 
     std::span<const uint8_t> FData;
     TkwDWGVersion FVersion;

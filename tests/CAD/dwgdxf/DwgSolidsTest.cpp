@@ -3,6 +3,7 @@
 // records built here.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +327,50 @@ TEST_F(DwgSolidsTest, AMeshDrawsItsFacesOrElseItsGraphics) {
         else
             EXPECT_NE(dynamic_cast<TkwDXFLine*>(mesh->GetEntity(0)), nullptr);
     }
+}
+
+// The graphics begin at whatever bit the head ends on (versions and handle sizes move it);
+// their doubles read as the bit reader reads them, NaN and huge values as 0, and the entity's
+// own data goes on behind them.
+TEST_F(DwgSolidsTest, GraphicsReadTheSameWhereverTheyBeginAndTheDataGoesOnBehind) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    proxytest::GraphicsRecords g;
+    g.Record(6, proxytest::Payload(int32_t(2), 0.5, nan, 1e200, 4.0, -1e300, 3.0));
+    g.Record(6, proxytest::Payload(int32_t(2), -7.25, 1e101, 2.0, 1e-300, 6.0, -1e101));
+    for (const TkwDWGVersion v : {acR2000, acR2004, acR2010})
+        for (const uint64_t handle : {uint64_t(0x1), uint64_t(0x100), uint64_t(0xABCDE)}) {
+            SCOPED_TRACE(testing::Message() << int(v) << " " << handle);
+            auto conv = MakeConverter<TkwDWGConverter>();
+            EntityCommon common;
+            common.GraphicsData = g.Bytes();
+            EntitySpec e{94, handle, common,
+                         [](TkwDWGBits& b, TkwDWGVersion) {
+                             b.WriteBS(2);
+                             b.WriteBit(false);
+                             for (int i = 0; i < 4; ++i) b.WriteBL(0);
+                         },
+                         LayerOnlyHandles};
+            const Bytes file = EntityFile(v, {e});
+            SolidsReader reader(conv.get(), file);
+            reader.ReadAs(v);
+            EXPECT_EQ(reader.StoredError(), "");
+            auto* mesh = reader.Object<TkwDXFProxy>(handle);
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_EQ(mesh->Count(), 2);
+            auto* first = dynamic_cast<TkwDXFLine*>(mesh->GetEntity(0));
+            auto* second = dynamic_cast<TkwDXFLine*>(mesh->GetEntity(1));
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            const TFPoint expected[] = {
+                {0.5, 0, 0}, {4, 0, 3}, {-7.25, 1e101, 2}, {1e-300, 6, -1e101}};
+            const TFPoint read[] = {first->Point(), first->Point1(), second->Point(),
+                                    second->Point1()};
+            for (size_t i = 0; i < 4; ++i) {
+                EXPECT_EQ(read[i].X, expected[i].X) << i;
+                EXPECT_EQ(read[i].Y, expected[i].Y) << i;
+                EXPECT_EQ(read[i].Z, expected[i].Z) << i;
+            }
+        }
 }
 
 TEST_F(DwgSolidsTest, MeshCountsBeyondTheObjectFailTheObjectOnly) {
