@@ -50,7 +50,11 @@ char* WriteShortest(char* at, double x, char delimiter) {
     if (x == 0) {
         *end++ = '0';
     } else if (const double a = std::fabs(x); std::isfinite(x) && a >= 1e-4 && a < 1e15) {
-        end = std::to_chars(at, at + kNumberRoom - 1, x, std::chars_format::fixed).ptr;
+        // A whole number's fixed form is its digits, which the integer writer finds sooner.
+        if (x == std::trunc(x))
+            end = std::to_chars(at, at + kNumberRoom - 1, int64_t(x)).ptr;
+        else
+            end = std::to_chars(at, at + kNumberRoom - 1, x, std::chars_format::fixed).ptr;
     } else {
         const std::string text = platform::FormatShortest(x);
         end = std::copy_n(text.data(), std::min(text.size(), kNumberRoom - 1), at);

@@ -87,8 +87,8 @@ TEST(SatBinToText, EveryTagWritesItsToken) {
 }
 
 TEST(SatBinToText, NumbersAreWrittenAsTheirShortestText) {
-    // Both sides of where the fixed form ends, signs, zeros, the ends of the range, and the
-    // values that have no digits.
+    // Both sides of where the fixed form ends, signs, zeros, whole numbers and their neighbours,
+    // the ends of the range, and the values that have no digits.
     const double values[] = {0.0,
                              -0.0,
                              1e-4,
@@ -98,6 +98,15 @@ TEST(SatBinToText, NumbersAreWrittenAsTheirShortestText) {
                              std::nextafter(1e15, 0.0),
                              -1e15,
                              0.1,
+                             1.0,
+                             -1.0,
+                             std::nextafter(1.0, 2.0),
+                             std::nextafter(-1.0, 0.0),
+                             7.0,
+                             -2048.0,
+                             123456789012345.0,
+                             999999999999999.0,
+                             std::nextafter(999999999999999.0, 1e15),
                              -1.0 / 3,
                              123456.78901234567,
                              2.5e-5,
