@@ -265,6 +265,20 @@ std::string WideRest(const char* d, size_t ascii, size_t n) {
 // the heap at twice that.
 constexpr size_t StackUnits = 128;
 
+// Narrows units from ascii on, Width a step while Step (narrowing Width units from its place)
+// finds them all ASCII. Fewer than Width left of a text of Width or more are taken by one step
+// over the last Width units, some of them narrowed already: in place only when the bytes
+// written so far lie before those it reads. True when all n units are narrowed.
+template <size_t Width, class TStep>
+bool NarrowSteps(const uint8_t* units, size_t n, const char* out, size_t& ascii, TStep step) {
+    for (; ascii + Width <= n; ascii += Width)
+        if (!step(ascii)) return false;
+    if (ascii == n) return true;
+    if (n < Width) return false;
+    const bool apart = reinterpret_cast<const uint8_t*>(out) != units || ascii <= 2 * (n - Width);
+    return apart && step(n - Width);
+}
+
 }  // namespace
 
 size_t DwgNarrowAscii(const uint8_t* units, size_t n, char* out) {
@@ -275,24 +289,28 @@ size_t DwgNarrowAscii(const uint8_t* units, size_t n, char* out) {
     // Eight units a step while all eight are ASCII (no bit above the lowest seven set): packed
     // to their low bytes.
     const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
-    for (; ascii + 8 <= n; ascii += 8) {
-        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * ascii));
+    const auto eight = [&](size_t at) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * at));
         const __m128i clear = _mm_cmpeq_epi16(_mm_and_si128(u, high), _mm_setzero_si128());
-        if (_mm_movemask_epi8(clear) != 0xFFFF) break;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + ascii), _mm_packus_epi16(u, u));
-    }
+        if (_mm_movemask_epi8(clear) != 0xFFFF) return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(u, u));
+        return true;
+    };
+    if (NarrowSteps<8>(units, n, out, ascii, eight)) return n;
 #endif
     if constexpr (std::endian::native == std::endian::little) {
         // Four units a step while all four are ASCII (high bytes 0, low bytes under 0x80): their
         // low bytes gathered into one word.
-        for (; ascii + 4 <= n; ascii += 4) {
+        const auto four = [&](size_t at) {
             uint64_t w;
-            std::memcpy(&w, units + 2 * ascii, 8);
-            if (w & 0xFF80FF80FF80FF80) break;
+            std::memcpy(&w, units + 2 * at, 8);
+            if (w & 0xFF80FF80FF80FF80) return false;
             w = (w | (w >> 8)) & 0x0000FFFF0000FFFF;
-            const auto four = static_cast<uint32_t>(w | (w >> 16));
-            std::memcpy(out + ascii, &four, 4);
-        }
+            const auto bytes = static_cast<uint32_t>(w | (w >> 16));
+            std::memcpy(out + at, &bytes, 4);
+            return true;
+        };
+        if (NarrowSteps<4>(units, n, out, ascii, four)) return n;
     }
     while (ascii < n && units[2 * ascii + 1] == 0 && units[2 * ascii] < 0x80) {
         out[ascii] = static_cast<char>(units[2 * ascii]);

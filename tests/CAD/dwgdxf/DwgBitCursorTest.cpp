@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -275,6 +276,36 @@ TEST(DwgBitCursor, Utf16TextsAtAnyBit) {
             EXPECT_EQ(c.Pos, start);
         }
     }
+}
+
+// The leading ASCII units narrowed, into a buffer of their own and in place: every length to
+// past three of the eight-unit steps, with no wide unit or one at each place, by a high byte or
+// by a low byte from 0x80. The last step of a text that does not end on a step overlaps units
+// already narrowed, which in place it must not have overwritten: letters with NULs between
+// narrow to bytes that read as ASCII units again.
+TEST(DwgBitCursor, AsciiNarrowedUpToTheFirstWideUnit) {
+    const auto letters = [](size_t i) { return char16_t('A' + i % 26); };
+    const auto withNuls = [](size_t i) { return i % 2 ? u'\0' : char16_t('a' + i / 2 % 26); };
+    for (const auto& filler : {std::function<char16_t(size_t)>(letters), {withNuls}})
+        for (size_t n = 0; n <= 27; ++n)
+            for (size_t wide = 0; wide <= n; ++wide)
+                for (const char16_t unit : {u'\u0141', u'\u0080'}) {
+                    std::vector<uint8_t> le;
+                    std::string want;
+                    for (size_t i = 0; i < n; ++i) {
+                        const char16_t u = i == wide ? unit : filler(i);
+                        le.push_back(uint8_t(u & 0xFF));
+                        le.push_back(uint8_t(u >> 8));
+                        if (i < wide) want += char(u);
+                    }
+                    SCOPED_TRACE(testing::Message() << n << " units, wide at " << wide);
+                    std::string apart(n, '\xEE');
+                    const size_t got = DwgNarrowAscii(le.data(), n, apart.data());
+                    EXPECT_EQ(apart.substr(0, got), want);
+                    const size_t inPlace =
+                        DwgNarrowAscii(le.data(), n, reinterpret_cast<char*>(le.data()));
+                    EXPECT_EQ(std::string(le.begin(), le.begin() + std::ptrdiff_t(inPlace)), want);
+                }
 }
 
 TEST(DwgBitCursor, ThicknessAndExtrusionByVersion) {
