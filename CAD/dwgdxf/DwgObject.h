@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -284,11 +285,11 @@ private:
     void TextsTo() { FAt = FC.Data + (FC.Pos >> 3); }
     // The reader of texts, on the run, made at the first.
     TdwgStringReader& XTexts() {
-        if (!FXTexts.Get()) [[unlikely]] {
+        if (!FXTexts) [[unlikely]] {
             const TdwgStringReader* own = FObject.StringReader();
-            FXTexts.Make(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
+            FXTexts.emplace().Make(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
         }
-        return *FXTexts.Get();
+        return *FXTexts->Get();
     }
 
     // The plain reads' place in the run and its end.
@@ -297,7 +298,9 @@ private:
     TkwBitCursor FC;
     TkwDWGVersion FVersion;
     const TdwgObject& FObject;
-    TdwgStringReaderSlot FXTexts;
+    // Made at the first text: most readers of fields read none, and an empty slot's end is a
+    // test where a made one's asks its kind.
+    std::optional<TdwgStringReaderSlot> FXTexts;
 };
 
 // Reads the fields a description lists (DwgEntityFields.h, DwgObjectFields.h,
@@ -433,11 +436,11 @@ private:
 
     // The reader of extended-data texts, made at the first.
     TdwgStringReader& XTexts() {
-        if (!FXTexts.Get()) [[unlikely]] {
+        if (!FXTexts) [[unlikely]] {
             const TdwgStringReader* own = FObject.StringReader();
-            FXTexts.Make(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
+            FXTexts.emplace().Make(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
         }
-        return *FXTexts.Get();
+        return *FXTexts->Get();
     }
     void CheckRaw(int32_t count) const {
         if (count < 0 || uint64_t(count) > BitCursorRemaining(FC) / 8) [[unlikely]]
@@ -447,7 +450,9 @@ private:
     TkwBitCursor& FC;
     TkwDWGVersion FVersion;
     TdwgObject& FObject;
-    TdwgStringReaderSlot FXTexts;
+    // Made at the first text: most readers of fields read none, and an empty slot's end is a
+    // test where a made one's asks its kind.
+    std::optional<TdwgStringReaderSlot> FXTexts;
 };
 
 template <class TData, class... TMore>
