@@ -264,7 +264,7 @@ int32_t TdwgDictionary::PlaceInOwner(TkwDXFEntity* group) {
 // the description and the sink inlined into it.
 [[gnu::flatten]] void TdwgXRecord::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
-    auto* record = dynamic_cast<TkwDXFXRecord*>(FEntityPtr);
+    auto* record = ObjectAs<TkwDXFXRecord>(FEntityPtr);
     TkwCADExtendedData scratch;
     TdwgXRecordData<TdwgXRecordSink> d{
         TdwgXRecordSink(record && record->Data() ? *record->Data() : scratch)};
