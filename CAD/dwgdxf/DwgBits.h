@@ -298,9 +298,9 @@ public:
     // through TdwgHandleOut).
     void HRef(uint64_t v, uint8_t code) { FBits.WriteHandle(v, code); }
     // Every item of the list, whatever the count visited before it.
-    template <class T, class TItem>
-    void Items(std::vector<T>& items, int32_t, uint64_t, TItem item) {
-        for (T& x : items) item(x);
+    template <class TList, class TItem>
+    void Items(TList& items, int32_t, uint64_t, TItem item) {
+        for (auto& x : items) item(x);
     }
     // Bits nobody reads, as zeros.
     void Skip(uint64_t bits) {

@@ -28,6 +28,7 @@
 
 #include "CAD/base/BaseTypes.h"
 #include "CAD/base/Enums.h"
+#include "CAD/base/InlineVector.h"
 
 namespace ravlin {
 
@@ -1206,7 +1207,7 @@ struct TdwgHatchPathData {
 struct TdwgPatternLineData {
     double Angle = 0;
     TFPoint Base, Offset;  // X and Y
-    std::vector<double> Dashes;
+    TkwDashLengths Dashes;
 
     bool operator==(const TdwgPatternLineData&) const = default;
 };

@@ -377,11 +377,11 @@ public:
     void BLL(uint64_t& v) { v = DwgReadBLL(FC); }
     // A list of Count items, each of at least MinBits, read by Item; a count the data cannot
     // hold raises before anything is made.
-    template <class T, class TItem>
-    void Items(std::vector<T>& items, int32_t count, uint64_t minBits, TItem item) {
+    template <class TList, class TItem>
+    void Items(TList& items, int32_t count, uint64_t minBits, TItem item) {
         TdwgObject::CheckCount(FC, count, minBits);
         items.resize(size_t(count));
-        for (T& x : items) item(x);
+        for (auto& x : items) item(x);
     }
     // Bits nobody reads, passed over.
     void Skip(uint64_t bits) { BitCursorAdvance(FC, bits); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CAD/base/HatchClipping.h"
+#include "CAD/base/InlineVector.h"
 #include "CAD/base/TypedLists.h"
 #include "CAD/model/BoundaryData.h"
 #include "platform/core/Exception.h"
@@ -50,7 +51,7 @@ struct TkwHatchPatternData {
     TFPoint Offset;
     // The count the file gave, kept for writing back.
     int32_t DashNum = 0;
-    std::vector<double> Lines;
+    TkwDashLengths Lines;
     bool IsDash = false;
 };
 

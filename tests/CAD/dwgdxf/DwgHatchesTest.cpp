@@ -141,6 +141,49 @@ const Tkw2DPolyline* OnlyPolyline(const TkwCADCurvePolygon& polygon, int32_t pat
     return dynamic_cast<const Tkw2DPolyline*>(list->Items(0));
 }
 
+// Lines of as many dashes as each case gives, around the few a line keeps without a block of
+// its own: every dash stays, in its order, and the next line starts where the last one ends.
+TEST(DwgHatches, PatternLinesKeepEveryDashWhateverTheirCount) {
+    for (int32_t count : {0, 1, 4, 5, 11}) {
+        SCOPED_TRACE(count);
+        std::vector<double> dashes;
+        for (int32_t i = 0; i < count; ++i) dashes.push_back(i % 2 ? -0.25 * i : 0.5 + i);
+        HatchRecord h;
+        h.Paths = SquarePolylinePath(kBoundaryExternal | kBoundaryPolyline, false);
+        h.Pattern = [&](TkwDWGBits& b) {
+            b.WriteBD(0);
+            b.WriteBD(1);
+            b.WriteBit(false);
+            b.WriteBS(2);
+            for (int32_t line = 0; line < 2; ++line) {
+                b.WriteBD(0);
+                b.Write2BD(TF2DPoint{double(line), 0});
+                b.Write2BD(TF2DPoint{0, 1});
+                b.WriteBS(int16_t(count));
+                for (double d : dashes) b.WriteBD(d + line);
+            }
+        };
+        const Bytes file = EntityFile(acR2000, {HatchSpec(0x100, h)});
+        EntityReader reader(nullptr, file);
+        reader.ReadAs(acR2000);
+        EXPECT_EQ(reader.StoredError(), "");
+        auto* hatch = reader.Object<TkwCADHatch>(0x100);
+        ASSERT_NE(hatch, nullptr);
+        const auto& lines = hatch->HatchPatternData().Patterns();
+        ASSERT_EQ(lines.size(), 2u);
+        for (size_t line = 0; line < 2; ++line) {
+            EXPECT_EQ(lines[line].DashNum, count);
+            EXPECT_EQ(lines[line].IsDash, count != 0);
+            std::vector<double> expected = dashes;
+            for (double& d : expected) d += double(line);
+            EXPECT_EQ(std::vector<double>(lines[line].Lines.begin(), lines[line].Lines.end()),
+                      expected)
+                << line;
+            EXPECT_EQ(lines[line].BaseP.X, double(line));
+        }
+    }
+}
+
 TEST(DwgHatches, SolidHatchBecomesCurvePolygonWithItsPathColourAndName) {
     for (TkwDWGVersion v : EntityVersions()) {
         SCOPED_TRACE(int(v));
@@ -287,7 +330,7 @@ TEST(DwgHatches, EdgesOfEveryKindAndPatternLines) {
         EXPECT_NEAR(lines[1].LineAngle, 90, 1e-9);
         EXPECT_EQ(lines[1].BaseP, (TFPoint{1, 2, 0}));
         EXPECT_TRUE(lines[1].IsDash);
-        EXPECT_EQ(lines[1].Lines, (std::vector<double>{0.5, -0.25}));
+        EXPECT_EQ(lines[1].Lines, (TkwDashLengths{0.5, -0.25}));
     }
 }
 

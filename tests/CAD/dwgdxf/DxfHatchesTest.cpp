@@ -194,9 +194,9 @@ TEST_P(DxfHatches, PatternLinesKeepTheirDashes) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].LineAngle, 45);
     EXPECT_EQ(lines[0].Offset, (TFPoint{-1, 1, 0}));
-    EXPECT_EQ(lines[0].Lines, (std::vector<double>{0.5, -0.25}));
+    EXPECT_EQ(lines[0].Lines, (TkwDashLengths{0.5, -0.25}));
     EXPECT_EQ(lines[1].BaseP, (TFPoint{1, 2, 0}));
-    EXPECT_EQ(lines[1].Lines, (std::vector<double>{0.75, -0.5}));
+    EXPECT_EQ(lines[1].Lines, (TkwDashLengths{0.75, -0.5}));
     EXPECT_TRUE(lines[1].IsDash);
     EXPECT_EQ(lines[1].DashNum, 2);
     EXPECT_FALSE(lines[2].IsDash);

@@ -67,7 +67,7 @@ TkwHatchPatternData& Family(TkwCADHatchPatternData& pattern, double angle, TFPoi
                             TFPoint offset, std::vector<double> dashes = {}) {
     TkwHatchPatternData& f = pattern.AddPatternData(base, angle, 1);
     f.Offset = offset;
-    f.Lines = std::move(dashes);
+    f.Lines.assign(dashes.begin(), dashes.end());
     f.IsDash = !f.Lines.empty();
     f.DashNum = int32_t(f.Lines.size());
     return f;
@@ -317,12 +317,12 @@ TEST(HatchPattern, AngleAndScaleApplyOnce) {
     pattern.DoScale(2);
     EXPECT_EQ(pattern.Scale(), 2);
     EXPECT_NEAR(std::hypot(r.BaseP.X, r.BaseP.Y), 2, 1e-12);
-    EXPECT_EQ(r.Lines, (std::vector<double>{2, -1}));
+    EXPECT_EQ(r.Lines, (TkwDashLengths{2, -1}));
 
     pattern.Patterns()[0].IsDash = false;
     pattern.ScalePatterns(3);
-    EXPECT_EQ(r.Lines, (std::vector<double>{2, -1}));  // not dashed: the values stay
-    pattern.DoAngle(1e10);                             // refused: nothing turns
+    EXPECT_EQ(r.Lines, (TkwDashLengths{2, -1}));  // not dashed: the values stay
+    pattern.DoAngle(1e10);                        // refused: nothing turns
     EXPECT_NEAR(r.LineAngle, 30, 1e-12);
 
     TkwCADHatchPatternData copy;
@@ -364,7 +364,7 @@ TEST(HatchPattern, XmlKeepsTheRecords) {
     EXPECT_EQ(a.LineAngle, 45);
     EXPECT_EQ(a.BaseP, (TFPoint{1, 2, 0}));
     EXPECT_EQ(a.Offset, (TFPoint{-0.5, 0.5, 0}));
-    EXPECT_EQ(a.Lines, (std::vector<double>{0.25, -0.125, 0}));
+    EXPECT_EQ(a.Lines, (TkwDashLengths{0.25, -0.125, 0}));
     EXPECT_EQ(a.DashNum, 3);
     EXPECT_TRUE(a.IsDash);
     EXPECT_TRUE(read.Patterns()[1].Lines.empty());
