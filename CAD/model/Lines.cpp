@@ -1,6 +1,7 @@
 #include "CAD/model/Lines.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -185,65 +186,67 @@ void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {
         if (OwnExtrusion()) OCSPointToWorld(p, *OwnExtrusion());
         return AddFPoint(p, base);
     };
-    auto& strokes = figure->Strokes;
-    // Room for every stroke at once: the cross or the tick, the circle, the square, and each
-    // raised again by a thickness.
+    std::vector<TFPoint>& points = figure->Points;
+    const auto stroke = [&](std::initializer_list<TFPoint> add) {
+        points.insert(points.end(), add);
+        figure->Ends.push_back(uint32_t(points.size()));
+    };
     const int32_t shape = mode & 7;
-    const size_t marks = shape == 2 || shape == 3 ? 2 : shape == 0 || shape == 4;
-    const size_t flat = marks + ((mode & 32) != 0) + ((mode & 64) != 0);
+    const int32_t n = !(mode & 32) ? 0 : circleParts > 0 ? circleParts : DefaultCirclePartsCount();
+    const auto* turn = mode & 32 ? PointCircle(n) : nullptr;
+    // Room for every point at once: the cross or the tick, the circle, the square, and each
+    // raised again by a thickness.
+    const size_t marks = shape == 0 ? 1 : shape == 2 || shape == 3 ? 4 : shape == 4 ? 2 : 0;
+    const size_t circle = !(mode & 32) ? 0 : turn ? turn->size() : size_t(n) + 1;
+    const size_t flat = marks + circle + ((mode & 64) ? 5 : 0);
     const bool thick = std::fabs(ZThick()) > 1e-6;
-    strokes.reserve(thick ? 2 * flat : flat);
+    points.reserve(thick ? 2 * flat : flat);
     switch (shape) {
         case 0:
-            strokes.push_back({base});
+            stroke({base});
             break;
         case 2:
-            strokes.push_back({at(0, size), at(0, -size)});
-            strokes.push_back({at(size, 0), at(-size, 0)});
+            stroke({at(0, size), at(0, -size)});
+            stroke({at(size, 0), at(-size, 0)});
             break;
         case 3: {
             const double k = size * 0.7071067811865476;
-            strokes.push_back({at(k, k), at(-k, -k)});
-            strokes.push_back({at(k, -k), at(-k, k)});
+            stroke({at(k, k), at(-k, -k)});
+            stroke({at(k, -k), at(-k, k)});
             break;
         }
         case 4:
-            strokes.push_back({base, at(0, size / 2)});
+            stroke({base, at(0, size / 2)});
             break;
         default:
             break;
     }
     if (mode & 32) {
-        const int32_t n = circleParts > 0 ? circleParts : DefaultCirclePartsCount();
         const double r = size / 2;
-        std::vector<TFPoint> circle;
-        if (const auto* turn = PointCircle(n)) {
-            circle.reserve(turn->size());
-            for (const auto& [cosine, sine] : *turn) circle.push_back(at(r * cosine, r * sine));
+        if (turn) {
+            for (const auto& [cosine, sine] : *turn) points.push_back(at(r * cosine, r * sine));
         } else {
             for (int32_t k = 0; k <= n; ++k) {
                 const double a = 2 * std::numbers::pi * k / n;
-                circle.push_back(at(r * std::cos(a), r * std::sin(a)));
+                points.push_back(at(r * std::cos(a), r * std::sin(a)));
             }
         }
-        strokes.push_back(std::move(circle));
+        stroke({});  // the points pushed above
     }
     if (mode & 64) {
         const double h = size / 2;
-        strokes.push_back({at(-h, h), at(h, h), at(h, -h), at(-h, -h), at(-h, h)});
+        stroke({at(-h, h), at(h, h), at(h, -h), at(-h, -h), at(-h, h)});
     }
     if (thick) {
+        // The same strokes again, raised.
         const TFPoint t = Thickness();
-        const size_t n = strokes.size();
-        for (size_t i = 0; i < n; ++i) {
-            std::vector<TFPoint> raised = strokes[i];
-            for (TFPoint& p : raised) p = AddFPoint(p, t);
-            strokes.push_back(std::move(raised));
-        }
+        const size_t count = points.size(), strokes = figure->Ends.size();
+        for (size_t i = 0; i < count; ++i) points.push_back(AddFPoint(points[i], t));
+        for (size_t k = 0; k < strokes; ++k)
+            figure->Ends.push_back(uint32_t(count + figure->Ends[k]));
     }
     figure->Box = EmptyFRect();
-    for (const auto& stroke : strokes)
-        for (const TFPoint& p : stroke) ExpandFRect(figure->Box, p);
+    for (const TFPoint& p : points) ExpandFRect(figure->Box, p);
     FFigure = std::move(figure);
 }
 

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "CAD/base/InlineVector.h"
 #include "CAD/model/Vertices.h"
 
 namespace ravlin {
@@ -46,10 +48,19 @@ protected:
     TFPoint FPoint1{};
 };
 
-// The strokes of a point's display figure in world coordinates, each joined in order.
+// The strokes of a point's display figure in world coordinates, each joined in order: their
+// points one stroke after the other in one list, and where each stroke ends in it.
 struct TkwPointFigure {
     TFRect Box;
-    std::vector<std::vector<TFPoint>> Strokes;
+    std::vector<TFPoint> Points;
+    // At most eight: a cross, a circle and a square, each raised again by a thickness.
+    TkwInlineVector<uint32_t, 8> Ends;
+
+    size_t StrokeCount() const { return Ends.size(); }
+    std::span<const TFPoint> Stroke(size_t index) const {
+        const size_t start = index == 0 ? 0 : Ends[index - 1];
+        return {Points.data() + start, Ends[index] - start};
+    }
 };
 
 class TkwDXFPoint : public TkwDXFPenLine {

@@ -1,6 +1,7 @@
 #include "CAD/render/DrawPoints.h"
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "CAD/base/VectorMath.h"
@@ -20,11 +21,11 @@ constexpr double kFlat = 1e-6;
 
 // Each stroke as a polyline; a one-point stroke as that pixel and the one to its right.
 void DrawStrokes(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
-                 const std::vector<std::vector<TFPoint>>& AStrokes) {
+                 const TkwPointFigure& AFigure) {
     std::vector<DevicePoint>& out = APass.PointBuffer();
-    for (const std::vector<TFPoint>& stroke : AStrokes) {
+    for (size_t k = 0; k < AFigure.StrokeCount(); ++k) {
         out.clear();
-        for (const TFPoint& p : stroke) out.push_back(APass.GetPoint(p));
+        for (const TFPoint& p : AFigure.Stroke(k)) out.push_back(APass.GetPoint(p));
         if (out.size() == 1) out.push_back({NextDeviceUnit(out[0].X), out[0].Y});
         APass.OutPolyline(AEntity, out.data(), static_cast<int32_t>(out.size()));
     }
@@ -33,13 +34,13 @@ void DrawStrokes(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
 // The figure of a thick point holds its strokes at the base, then the same strokes raised: each
 // point of a base stroke is joined to its raised copy.
 void DrawVerticalEdges(TkwDrawingPass& APass, const TkwDXFEntity* AEntity,
-                       const std::vector<std::vector<TFPoint>>& AStrokes) {
-    const size_t half = AStrokes.size() / 2;
+                       const TkwPointFigure& AFigure) {
+    const size_t half = AFigure.StrokeCount() / 2;
     std::vector<DevicePoint>& out = APass.PointBuffer();
     out.clear();
     for (size_t i = 0; i < half; ++i) {
-        const std::vector<TFPoint>& base = AStrokes[i];
-        const std::vector<TFPoint>& top = AStrokes[half + i];
+        const std::span<const TFPoint> base = AFigure.Stroke(i);
+        const std::span<const TFPoint> top = AFigure.Stroke(half + i);
         for (size_t k = 0; k < base.size() && k < top.size(); ++k) {
             out.push_back(APass.GetPoint(base[k]));
             out.push_back(APass.GetPoint(top[k]));
@@ -58,8 +59,8 @@ void DrawPoint(TkwDrawingPass& APass, TkwDXFEntity* AEntity) {
     APass.Pens.SetPenWidth(APass.Image().NullWidth);
     const bool thick = std::fabs(point->ZThick()) > kFlat;
     if (const TkwPointFigure* figure = point->Figure()) {
-        DrawStrokes(APass, AEntity, figure->Strokes);
-        if (thick) DrawVerticalEdges(APass, AEntity, figure->Strokes);
+        DrawStrokes(APass, AEntity, *figure);
+        if (thick) DrawVerticalEdges(APass, AEntity, *figure);
         return;
     }
     const DevicePoint p = APass.GetPoint(point->Point());

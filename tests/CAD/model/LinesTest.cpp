@@ -142,9 +142,18 @@ TEST(Point, DisplayFigures) {
         p->SetZThick(c.thickness);
         p->BuildFigure(c.mode, c.size, 48);
         ASSERT_NE(p->Figure(), nullptr) << c.what;
+        const TkwPointFigure& f = *p->Figure();
         std::vector<size_t> sizes;
-        for (const auto& s : p->Figure()->Strokes) sizes.push_back(s.size());
+        for (size_t k = 0; k < f.StrokeCount(); ++k) sizes.push_back(f.Stroke(k).size());
         EXPECT_EQ(sizes, c.strokeSizes) << c.what;
+        EXPECT_EQ(f.Points.size(), f.StrokeCount() == 0 ? 0 : f.Ends[f.StrokeCount() - 1]);
+        // A raised stroke is its base stroke moved up by the thickness, point for point.
+        const size_t half = c.thickness != 0 ? f.StrokeCount() / 2 : 0;
+        for (size_t k = 0; k < half; ++k)
+            for (size_t i = 0; i < f.Stroke(k).size(); ++i) {
+                const TFPoint low = f.Stroke(k)[i], high = f.Stroke(half + k)[i];
+                EXPECT_EQ(high, (TFPoint{low.X, low.Y, low.Z + c.thickness})) << c.what << k;
+            }
         const TFRect b = p->Box();
         EXPECT_NEAR(b.Left, c.box.Left, 1e-9) << c.what;
         EXPECT_NEAR(b.Top, c.box.Top, 1e-9) << c.what;
@@ -163,7 +172,8 @@ TEST(Point, CircleFiguresStandAtTheirAngles) {
             p->SetPoint({10, 20, 0});
             p->BuildFigure(32, 3, parts);
             ASSERT_NE(p->Figure(), nullptr);
-            const std::vector<TFPoint>& circle = p->Figure()->Strokes.back();
+            const TkwPointFigure& f = *p->Figure();
+            const std::span<const TFPoint> circle = f.Stroke(f.StrokeCount() - 1);
             ASSERT_EQ(circle.size(), size_t(parts) + 1) << parts;
             for (int32_t k = 0; k <= parts; ++k) {
                 const double a = 2 * std::numbers::pi * k / parts;
@@ -250,10 +260,10 @@ TEST(Point, FigureFollowsTheExtrusion) {
     p->SetZThick(1);
     p->BuildFigure(4, 2, 48);
     ASSERT_NE(p->Figure(), nullptr);
-    const auto& strokes = p->Figure()->Strokes;
-    ASSERT_EQ(strokes.size(), 2u);
-    ExpectLineNear(strokes[0][1], {0, 1, 0});   // Y is kept by the arbitrary axes of (0,0,-1)
-    ExpectLineNear(strokes[1][0], {0, 0, -1});  // thickness goes along the extrusion
+    const TkwPointFigure& f = *p->Figure();
+    ASSERT_EQ(f.StrokeCount(), 2u);
+    ExpectLineNear(f.Stroke(0)[1], {0, 1, 0});   // Y is kept by the arbitrary axes of (0,0,-1)
+    ExpectLineNear(f.Stroke(1)[0], {0, 0, -1});  // thickness goes along the extrusion
 }
 
 }  // namespace
