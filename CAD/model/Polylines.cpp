@@ -231,6 +231,8 @@ TFPoint TkwDXFPolyline::DrawnPoint(const TFPoint& APoint, bool ARaised) const {
 }
 
 void TkwDXFPolyline::AddFaceRecord(const TkwDXFVertex& vertex) {
+    // Made with the first face: most polylines have none.
+    if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkwIntegerList>();
     for (int i = 1; i <= 4; ++i) FPolyFaceVertexIndexes->Add(vertex.PolyFaceVertexIndex(i));
     FPointsCounts.Add(4);
 }
@@ -242,12 +244,10 @@ void TkwDXFPolyline::BuildPoints() {
     FreeOutline();
     FPointsCounts.Clear();
     if (FEntities.Empty()) return;
-    FPolyFaceVertexIndexes = std::make_unique<TkwIntegerList>();
     if (IsMesh())
         BuildMeshPoints();
     else
         BuildChainPoints();
-    if (FPolyFaceVertexIndexes->Count() == 0) FPolyFaceVertexIndexes.reset();
     ApplyPatternToThickPoints(&FPointsCounts, Closed() || IsMeshNClosed());
     if (HasWidth(true) && !IsMesh() && !IsPolyFaceMesh()) {
         TkwCreatorSegments creator(this, nullptr, nullptr);
