@@ -131,10 +131,12 @@ private:
     }
 };
 
-// A text a placing measure loaded, with the key it was loaded under and its run's colour.
+// A text a placing measure loaded, with the key it was loaded under, its run's colour and the
+// default-face mark the run came with.
 struct TkwLoadedText {
     std::string Key;
     TkwColorCAD Color;
+    bool UseDefaultFont = false;
     TkwOwned<TkwDXFText> Text;
 };
 
@@ -153,11 +155,13 @@ public:
 
     size_t Count() const { return FCount; }
     // Keeps a loaded text; its number.
-    uint32_t Add(std::string_view key, const TkwColorCAD& color, TkwOwned<TkwDXFText> text) {
+    uint32_t Add(std::string_view key, const TkwColorCAD& color, bool useDefaultFont,
+                 TkwOwned<TkwDXFText> text) {
         if (FCount == FEntries.size()) FEntries.emplace_back();
         TkwLoadedText& entry = FEntries[FCount++];
         entry.Key.assign(key);
         entry.Color = color;
+        entry.UseDefaultFont = useDefaultFont;
         entry.Text = std::move(text);
         return static_cast<uint32_t>(FCount);
     }
@@ -202,11 +206,13 @@ public:
     // A run placed for good is measured by a text of its own, kept for the run's text.
     void Place(TkwMTextRun& run) override { MeasureRun(run, true); }
     // The text the run's last placing measure loaded, when the run still holds what it was
-    // loaded from, colour included: the run's own text, loaded already; null when there is
-    // none. Each is given once.
+    // loaded from, colour and default-face mark included: the run's own text, loaded already;
+    // null when there is none. Each is given once.
     TkwOwned<TkwDXFText> TakeLoaded(const TkwMTextRun& run) {
         TkwLoadedText* loaded = FLoaded.Find(run.Kept);
-        if (!loaded || !loaded->Text || !(loaded->Color == run.Color)) return nullptr;
+        if (!loaded || !loaded->Text || !(loaded->Color == run.Color) ||
+            loaded->UseDefaultFont != run.UseDefaultFont)
+            return nullptr;
         MakeMeasureKey(run, FLoadKey);
         if (FLoadKey != loaded->Key) return nullptr;
         return std::move(loaded->Text);
@@ -245,6 +251,7 @@ private:
         TkwMeasured own;
         TkwMeasured& m = stale ? *stale : node ? node.mapped() : own;
         m.Given = run.Parse.FontParams;
+        m.GivenDefaultFont = run.UseDefaultFont;
         if (!keep && CanMeasureUnloaded()) {
             MeasureUnloaded(run, m);
         } else {
@@ -258,10 +265,11 @@ private:
             m.Scale = static_cast<float>(t.Scale());
             m.UseDefaultFont = t.UseDefaultFont();
             m.UnicodeText = t.UnicodeText();
-            // Whether the load laid anything out is its own affair: the answer stands for the
-            // metrics the run came with alone.
-            m.LaidOut = false;
-            if (keep) run.Kept = FLoaded.Add(FKey, run.Color, std::move(placed));
+            // What the load laid out and judged is its own affair: the answer stands for the
+            // metrics and mark the run came with alone.
+            m.LaidOut = m.DefaultFontJudged = false;
+            if (keep)
+                run.Kept = FLoaded.Add(FKey, run.Color, m.GivenDefaultFont, std::move(placed));
         }
         Take(m, run);
         if (!kept) {
@@ -303,26 +311,31 @@ private:
         bool UseDefaultFont;
         std::u16string UnicodeText;
         // A text line's layout writes all of the metrics, whatever the run came with; without
-        // one the answer holds the metrics given, and answers only a run that has those.
+        // one the answer holds the metrics given, and answers only a run that has those. The
+        // default-face mark likewise, when the layout judged it anew.
         bool LaidOut;
+        bool DefaultFontJudged;
         TkwFontParams Given;
+        bool GivenDefaultFont;
     };
     static bool Answers(const TkwMeasured& m, const TkwMTextRun& run) {
-        return m.LaidOut || std::memcmp(&m.Given, &run.Parse.FontParams, sizeof m.Given) == 0;
+        return (m.LaidOut || std::memcmp(&m.Given, &run.Parse.FontParams, sizeof m.Given) == 0) &&
+               (m.DefaultFontJudged || m.GivenDefaultFont == run.UseDefaultFont);
     }
     // Long texts are measured seldom and would make the store grow with the square of a
     // paragraph; a wrap's probes are short.
     static constexpr size_t kMaxRememberedText = 1024;
     static constexpr size_t kMaxRemembered = 4096;
 
-    // Everything of the run that ApplyRun and the probe's load read, but its metrics (which a
-    // measure's answer tells apart); the run's colour and layer place no glyph. Written in
+    // Everything of the run that ApplyRun and the probe's load read, but its metrics and
+    // default-face mark (which a measure's answer tells apart); the run's colour and layer
+    // place no glyph. Written in
     // place at its full length: a layout makes one every measure.
     static void MakeMeasureKey(const TkwMTextRun& run, std::string& key) {
-        constexpr size_t fixed =
-            sizeof run.Point + sizeof run.Point1 + sizeof run.Height + sizeof run.Scale +
-            sizeof run.ObliqueAngle + sizeof run.Parse.TwiddleCount + sizeof run.FontStyle.Bits() +
-            sizeof run.HAlign + sizeof run.VAlign + sizeof run.WinFont + sizeof run.UseDefaultFont;
+        constexpr size_t fixed = sizeof run.Point + sizeof run.Point1 + sizeof run.Height +
+                                 sizeof run.Scale + sizeof run.ObliqueAngle +
+                                 sizeof run.Parse.TwiddleCount + sizeof run.FontStyle.Bits() +
+                                 sizeof run.HAlign + sizeof run.VAlign + sizeof run.WinFont;
         const size_t textBytes = run.Text.size() * sizeof(char16_t);
         key.resize(fixed + run.FontName.size() + 1 + textBytes);
         char* at = key.data();
@@ -341,7 +354,6 @@ private:
         putValue(run.HAlign);
         putValue(run.VAlign);
         putValue(run.WinFont);
-        putValue(run.UseDefaultFont);
         put(run.FontName.data(), run.FontName.size());
         *at++ = '\0';
         put(run.Text.data(), textBytes);
@@ -405,12 +417,13 @@ private:
             m.Height = height;
             m.Scale = run.Scale;
             m.UseDefaultFont = run.UseDefaultFont;
-            m.LaidOut = false;
+            m.LaidOut = m.DefaultFontJudged = false;
             line.FontParams = nullptr;
             return;
         }
         LayOutTextLine(line, FConverter, FProbe.get());
         m.LaidOut = true;
+        m.DefaultFontJudged = line.DefaultFontJudged;
         line.FontParams = nullptr;
         m.Frame = line.Frame;
         m.Height = static_cast<float>(p.Height);

@@ -303,12 +303,15 @@ void ResolveTrueTypeFont(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEn
             name = unicode ? "Arial Unicode MS" : "Arial";
         return name;
     };
+    line.DefaultFontJudged = false;
     if (line.InsideMText || !style || style->FontName().empty()) {
         std::string candidate =
             line.InsideMText ? line.Font.Name() : (style ? style->GetPrimaryFontName() : "");
         bool useDefault = line.UseDefaultFont;
         TkwFaceAnswers& answers = FaceAnswers(candidate);
         const TkwFontType type = answers.Type;
+        // Only a face named by its TrueType file keeps the mark it was given.
+        line.DefaultFontJudged = candidate.empty() || (type != ftTTF && type != ftTTC);
         if (candidate.empty()) {
             useDefault = true;
         } else if (type == ftTTF || type == ftTTC) {
@@ -347,6 +350,7 @@ void ResolveTrueTypeFont(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEn
 void LayOutTextLine(TkwTextLine& line, TkwDXFConverter* converter, TkwDXFEntity* text) {
     const bool winFont = line.Placement.WinFont;
     bool laidOut = false;
+    line.DefaultFontJudged = false;
     if (line.Style && !winFont && converter && converter->UseSHXFonts())
         laidOut = LayoutSHXLine(line, *converter);
     if (winFont || !laidOut) {

@@ -31,6 +31,10 @@ struct TkwTextLine {
     TkwDXFStyle* Style = nullptr;
     bool InsideMText = false;
     bool UseDefaultFont = false;
+    // Set by the layout when it judged the default-face mark anew, so that the mark the line
+    // came with made no difference; clear when that mark stood (an SHX layout, a face named by
+    // its TrueType file, a text outside an MText with a face of its style's).
+    bool DefaultFontJudged = false;
     // Each character to the ANSI code page by itself, as shapes are.
     bool CharByCharAnsi = false;
     TkwTextFrame Frame;

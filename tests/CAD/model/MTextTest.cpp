@@ -372,6 +372,8 @@ TEST_F(MTextLoading, OneLineProbesMeasuredWithoutLoadingATextMeasureAsTheirLoad)
         {"two {\\fArial|b1;faces} {\\H2x;and} sizes", tt, 3},
         {"two {\\Ftxt.shx;AA} {\\F;faces}", mirrored, 3},
         {"%%d specials %%p", missing, 0},
+        {"{\\fNo Such Face;missing} {\\fDejaVuSans.ttf;a face by its file}", tt, 3},
+        {"{\\fDejaVuSans.ttf;a face by its file} {\\fNo Such Face;missing}", missing, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -480,6 +480,59 @@ TEST_F(TextLoading, ALineWritesEveryMetricWhateverItHeld) {
     }
 }
 
+// A multi-line text's measures answer a run of either default-face mark when the layout
+// judged the mark anew: the mark a line came with then changes nothing it gives. Faces
+// installed, missing, none, an SHX file's, and those that keep the mark they are given: a face
+// named by its TrueType file, and a line drawn in an SHX font.
+TEST_F(TextLoading, ADefaultFaceMarkJudgedAnewChangesNothing) {
+    TkwDXFStyle* shxStyle = Style("SHX", "txt.shx");
+    struct Case {
+        const char* face;
+        TkwDXFStyle* style;
+        bool judged;
+    };
+    const Case cases[] = {
+        {"Arial", nullptr, true},   {"No Such Face", nullptr, true},    {"", nullptr, true},
+        {"txt.shx", nullptr, true}, {"DejaVuSans.ttf", nullptr, false}, {"Arial", shxStyle, false},
+    };
+    struct Result {
+        bool judged, useDefault;
+        std::string face;
+        TkwTextFrame frame;
+        TkwFontParams params;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + (c.style ? " in SHX" : ""));
+        Result r[2];
+        for (bool mark : {false, true}) {
+            TkwTextLine line;
+            line.Text = "AA";
+            line.InsideMText = true;
+            line.Font.SetName(c.face);
+            line.Style = c.style;
+            line.UseDefaultFont = mark;
+            line.Placement.Height = 2.5;
+            line.Placement.WinFont = c.style == nullptr;
+            line.FontParams = &r[mark].params;
+            LayOutTextLine(line, conv.get(), nullptr);
+            r[mark].judged = line.DefaultFontJudged;
+            r[mark].useDefault = line.UseDefaultFont;
+            r[mark].face = line.Font.Name();
+            r[mark].frame = line.Frame;
+        }
+        EXPECT_EQ(r[0].judged, c.judged);
+        EXPECT_EQ(r[1].judged, c.judged);
+        if (!c.judged) {
+            EXPECT_NE(r[0].useDefault, r[1].useDefault) << "the mark stands";
+            continue;
+        }
+        EXPECT_EQ(r[0].useDefault, r[1].useDefault);
+        EXPECT_EQ(r[0].face, r[1].face);
+        EXPECT_EQ(std::memcmp(&r[0].frame, &r[1].frame, sizeof(TkwTextFrame)), 0);
+        EXPECT_EQ(std::memcmp(&r[0].params, &r[1].params, sizeof(TkwFontParams)), 0);
+    }
+}
+
 TEST_F(TextLoading, AMissingSHXFontFallsBackToTrueType) {
     SHXSettings().DefaultFont = "nothere.shx";
     conv = MakeConverter();
