@@ -39,10 +39,12 @@ namespace {
 
 constexpr double kUnset = TkwDXFText::UnsetCoordinate;
 
-// What the runs of an MText start as: its style's font, its height, colour and layer.
+// What the runs of an MText start as: its style's font, its height, colour and layer; and the
+// line type that loading gives their texts, found once for all of them.
 struct TkwRunFormat {
     std::string FontName;
     bool WinFont = false;
+    TkwDXFEntity* LineType = nullptr;
 };
 
 // The format a run takes from the MText's style, as a text inside an MText takes it.
@@ -57,7 +59,7 @@ TkwRunFormat StyleFormat(TkwDXFStyle* style, TkwMTextRun& format) {
         format.Scale = static_cast<float>(style->WidthFactor());
         format.SetObliqueAngle(style->ObliqueAngle());
     }
-    return {format.FontName, format.WinFont};
+    return {format.FontName, format.WinFont, nullptr};
 }
 
 // Gives a text entity the style and font of a run. A run whose face leaves the text's as it
@@ -94,6 +96,7 @@ void ApplyRun(TkwDXFText& text, const TkwMTextRun& run, TkwDXFStyle* style,
     text.SetColorCAD(run.Color);
     text.SetLayer(source.Layer());
     text.SetLineWeight(source.LineWeight());
+    if (styleFormat.LineType && !text.LineType()) text.SetLineType(styleFormat.LineType);
     text.CreateTextParse() = run.Parse;
 }
 
@@ -618,7 +621,8 @@ bool TkwDXFMText::ParseText(TkwDXFConverter* converter, std::vector<TkwDXFEntity
     source.CrossoverMatrix = converter ? converter->IsCrossoverMatrix : true;
     source.WideCellMargins = converter && converter->HeadVarStruct().Version == 5;
     TkwMTextRun& format = source.Format;
-    const TkwRunFormat styleFormat = StyleFormat(style, format);
+    TkwRunFormat styleFormat = StyleFormat(style, format);
+    styleFormat.LineType = TkwDXFObjectEntityLineType::LoadedLineType(converter);
     format.Height = static_cast<float>(FHeight);
     format.Color = ColorCAD();
 

@@ -70,9 +70,13 @@ void TkwDXFObjectEntityLineType::BeforeFree() {
 void TkwDXFObjectEntityLineType::AfterLoad(TkwDXFConverter* converter) {
     TkwDXFPenEntity::AfterLoad(converter);
     if (LineType() || FLineTypeItem.Link() || !converter) return;
+    if (TkwDXFEntity* type = LoadedLineType(converter)) SetLineType(type);
+}
+
+TkwDXFEntity* TkwDXFObjectEntityLineType::LoadedLineType(TkwDXFConverter* converter) {
     // Looked up only: a table without BYLAYER leaves the entity without a line type.
-    if (TkwDXFEntity* types = converter->LineTypesSection())
-        SetLineType(types->FindEntByName("BYLAYER"));
+    TkwDXFEntity* types = converter ? converter->LineTypesSection() : nullptr;
+    return types ? types->FindEntByName("BYLAYER") : nullptr;
 }
 
 void TkwDXFObjectEntityLineType::ResolveReferences(TkwDXFConverter* converter) {

@@ -46,6 +46,9 @@ public:
     void ResolveReferences(TkwDXFConverter* converter) override;
     void AssignEntity(const TkwDXFEntity* source) override;
 
+    // The line type that loading gives an entity without one: the table's BYLAYER, or none.
+    static TkwDXFEntity* LoadedLineType(TkwDXFConverter* converter);
+
     // The line-type holder, for readers that store a deferred link in it.
     TkwTableItem& LineTypeItem() { return FLineTypeItem; }
 

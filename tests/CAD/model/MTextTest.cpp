@@ -394,6 +394,29 @@ TEST_F(MTextLoading, OneLineProbesMeasuredWithoutLoadingATextMeasureAsTheirLoad)
     conv->OnFindFont = nullptr;
 }
 
+// The texts of an MText's block take the line type that a text loaded alone takes (the table's
+// BYLAYER), not the MText's own: texts placed by the wrap and loaded there, and texts loaded
+// when the block is made.
+TEST_F(MTextLoading, BlockTextsTakeTheLineTypeOfATextLoadedAlone) {
+    const double dashes[] = {0.5, -0.25};
+    TkwDXFEntity* dashed = conv->AddStandardLineType("DASHED", true, 1, dashes);
+    TkwDXFEntity* byLayer = conv->AddStandardLineType("BYLAYER", false, -1, {});
+    auto lone = MakeEntity<TkwDXFText>();
+    lone->SetText("A");
+    lone->AfterLoad(conv.get());
+    ASSERT_EQ(lone->LineType(), byLayer);
+    for (const char* text : {"AA", "AAA AA A AAAA AA A AAA", "A\\PAA\\P{\\H2x;A}"}) {
+        SCOPED_TRACE(text);
+        TkwDXFMText* m = MText(text);
+        m->SetLineType(dashed);
+        m->SetRectWidth(20);
+        m->LoadHooks(conv.get());
+        const std::vector<TkwDXFText*> texts = Children<TkwDXFText>(m);
+        ASSERT_FALSE(texts.empty());
+        for (const TkwDXFText* t : texts) EXPECT_EQ(t->LineType(), byLayer);
+    }
+}
+
 TEST_F(MTextLoading, LayoutIsMadeWhenFirstAskedAndOncePerLoad) {
     TkwDXFMText* m = MText("A\\PA");
     m->SetPoint({10, 20, 0});
