@@ -107,6 +107,30 @@ void LayoutMTextRunSHX(TkwMTextRun& run, const TkwFontParams& metrics, bool cros
         *v *= k;
 }
 
+namespace {
+
+// The room of a parser's runs, kept on the thread from one parser to the next: a paragraph of
+// many lines grows its list of runs many times, each time moving every run. Room for more runs
+// than most texts have is given back.
+constexpr size_t kSpareRuns = 1024;
+
+std::vector<TkwMTextRun>& SpareRuns() {
+    thread_local std::vector<TkwMTextRun> spare;
+    return spare;
+}
+
+}  // namespace
+
+TkwMTextParser::TkwMTextParser(TkwMTextServices& services) : FServices(services) {
+    FDest.swap(SpareRuns());
+}
+
+TkwMTextParser::~TkwMTextParser() {
+    FDest.clear();
+    if (FDest.capacity() > SpareRuns().capacity() && FDest.capacity() <= kSpareRuns)
+        FDest.swap(SpareRuns());
+}
+
 bool TkwMTextParser::Parse(const TkwMTextSource& source) {
     FSource = &source;
     FDest.clear();

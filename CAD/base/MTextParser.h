@@ -142,7 +142,10 @@ void LayoutMTextRunSHX(TkwMTextRun& run, const TkwFontParams& metrics, bool cros
 
 class TkwMTextParser {
 public:
-    explicit TkwMTextParser(TkwMTextServices& services) : FServices(services) {}
+    explicit TkwMTextParser(TkwMTextServices& services);
+    ~TkwMTextParser();
+    TkwMTextParser(const TkwMTextParser&) = delete;
+    TkwMTextParser& operator=(const TkwMTextParser&) = delete;
 
     // Cell mode (tolerances): frames and separators go there; null otherwise.
     void SetCells(TkwMTextCells* cells) { FCells = cells; }

@@ -675,3 +675,67 @@ TEST(MTextLayout, SHXFontsThatKeepToTheirAdvancesWrapByBeginnings) {
     EXPECT_GT(wrap(paragraph, 15.74141424498748, false, 1)->first.MeasuredChars,
               50 * paragraph.size());
 }
+
+namespace {
+
+// Each run's text, place and box, to the bit.
+std::string RunsBits(std::vector<TkwMTextRun>& runs) {
+    std::string out;
+    for (const TkwMTextRun& r : runs) {
+        out += platform::Utf16ToUtf8(r.Text) + "|";
+        const auto* b = reinterpret_cast<const unsigned char*>(&r.Frame);
+        out.append(b, b + sizeof r.Frame);
+        out += "\n";
+    }
+    return out;
+}
+
+// Lays out another text inside its first measure, with a parser of its own.
+class NestingServices : public MonoServices {
+public:
+    void Measure(TkwMTextRun& run) override {
+        if (!Nested) {
+            Nested = true;
+            InnerRuns = RunsBits(Parse("inner words that wrap and wrap", 1, 7)->Runs());
+        }
+        MonoServices::Measure(run);
+    }
+    bool Nested = false;
+    std::string InnerRuns;
+};
+
+}  // namespace
+
+// Parsers keep their runs apart, whether one lives while another parses, one parses inside
+// another's measure, or one follows another that made many more runs.
+TEST(MTextLayout, ParsersKeepTheirOwnRuns) {
+    const char* outer = "outer words\\Pthat wrap and wrap again";
+    const std::string alone = RunsBits(Parse(outer, 1, 9)->Runs());
+    const std::string innerAlone = RunsBits(Parse("inner words that wrap and wrap", 1, 7)->Runs());
+    ASSERT_NE(alone, innerAlone);
+
+    auto first = Parse(outer, 1, 9);
+    auto second = Parse("inner words that wrap and wrap", 1, 7);
+    EXPECT_EQ(RunsBits(first->Runs()), alone);
+    EXPECT_EQ(RunsBits(second->Runs()), innerAlone);
+
+    NestingServices nesting;
+    {
+        TkwMTextParser parser(nesting);
+        TkwMTextSource source;
+        source.Text = outer;
+        source.Height = 1;
+        source.RectWidth = 9;
+        source.Format.Height = 1;
+        source.Format.FontName = "txt";
+        parser.Parse(source);
+        EXPECT_TRUE(nesting.Nested);
+        EXPECT_EQ(nesting.InnerRuns, innerAlone);
+        EXPECT_EQ(RunsBits(parser.Runs()), alone);
+    }
+
+    std::string many(3000, 'a');
+    for (size_t i = 4; i < many.size(); i += 5) many[i] = ' ';
+    Parse(many, 1, 9);
+    EXPECT_EQ(RunsBits(Parse(outer, 1, 9)->Runs()), alone);
+}
