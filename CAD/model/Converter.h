@@ -496,8 +496,9 @@ private:
     // At teardown: every dropped entry goes, counted or not.
     void FreeHeldDropped() noexcept;
     void DetachDropped(TkwDXFEntity* object);
-    // Empties the well-known slots that name the object.
-    void ForgetWellKnown(const TkwDXFEntity* object);
+    // Empties the well-known slots that name the object; the slots of tables and sections only
+    // when it is named: has a named item (GetOwneredItem), as every table and section has.
+    void ForgetWellKnown(const TkwDXFEntity* object, bool named);
     // Drops what was handed to the database and is still in the store; detaches the rest.
     void DropAdopted();
     void PlaceInStore(TkwDXFEntity* object, TkwOwned<> owned);

@@ -154,12 +154,13 @@ void TkwDXFConverter::DropObject(TkwDXFEntity* object) {
     object->FStoreOwner = this;
     FGone.push_back(object);
     // An entry that holders still count makes the sweep look through the store for them.
-    if (const TkwOwneredItem* counted = object->GetOwneredItem())
-        if (counted->RefCount() > (counted->Owner() ? 1 : 0)) FSweepHolders = true;
+    const TkwOwneredItem* counted = object->GetOwneredItem();
+    if (counted && counted->RefCount() > (counted->Owner() ? 1 : 0)) FSweepHolders = true;
     {
         // The children dropped by the teardown join the same sweep.
         TkwDropBatch batch(this);
         DetachDropped(object);
+        ForgetWellKnown(object, counted != nullptr);
         object->Clear(true);
         object->BeforeFree();
         object->ReleaseItems();
@@ -175,10 +176,9 @@ void TkwDXFConverter::DetachDropped(TkwDXFEntity* object) {
     // A clear empties the records before its drops: those find none to look through.
     if (!FEntityEEDItems.empty() && object->Handle() != 0) DropEEDItems(object->Handle());
     if (!FXRefs.empty()) std::erase(FXRefs, object);
-    ForgetWellKnown(object);
 }
 
-void TkwDXFConverter::ForgetWellKnown(const TkwDXFEntity* object) {
+void TkwDXFConverter::ForgetWellKnown(const TkwDXFEntity* object, bool named) {
     // Tables of the slots, not lists made at each call: every drop passes here.
     using C = TkwDXFConverter;
     static constexpr TkwDXFEntity* C::*kEntities[] = {&C::ActiveVPort, &C::ContainerXref,
@@ -190,6 +190,8 @@ void TkwDXFConverter::ForgetWellKnown(const TkwDXFEntity* object) {
                                                        &C::FBlocksSection, &C::FObjectsSection};
     for (auto slot : kEntities)
         if (this->*slot == object) this->*slot = nullptr;
+    // Every table and section has its named item; most objects dropped have none.
+    if (!named) return;
     for (auto slot : kTables)
         if (this->*slot == object) this->*slot = nullptr;
     for (auto slot : kSections)

@@ -28,7 +28,8 @@ public:
     int32_t AddToNameIndex(TkwDXFEntity* entity) override;
     int32_t RemoveFromNameIndex(TkwDXFEntity* entity) override;
     bool Complex() const override { return true; }
-    TkwOwneredItem* GetOwneredItem() override { return &FNamedItem; }
+    // Final: the database's drop looks for tables only among objects that answer one.
+    TkwOwneredItem* GetOwneredItem() final { return &FNamedItem; }
     std::string Name() const override { return FNamedItem.Name(); }
     void SetName(std::string_view value) override { FNamedItem.SetName(value); }
     TkwDXFEntity* Owner() const override { return FNamedItem.Owner(); }

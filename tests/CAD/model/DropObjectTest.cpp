@@ -320,6 +320,43 @@ TEST_F(DropObjectTest, ClearKeepsTheSectionsInTheStoreUntilTheyAreListedAgain) {
     EXPECT_EQ(conv->LayoutsCount(), 2);
 }
 
+// The slots that any object may fill (the active viewport, the external reference a drawing
+// sits in) forget it when it is dropped, whether it is a plain entity, a table entry or a table.
+TEST_F(DropObjectTest, TheSlotsAnyObjectMayFillForgetWhatIsDropped) {
+    struct Slot {
+        const char* name;
+        TkwDXFEntity* TkwDXFConverter::*member;
+    };
+    struct Kind {
+        const char* name;
+        std::function<TkwDXFEntity*(TkwDXFConverter&)> make;
+    };
+    const Slot slots[] = {{"active viewport", &TkwDXFConverter::ActiveVPort},
+                          {"container", &TkwDXFConverter::ContainerXref}};
+    const Kind kinds[] = {
+        {"line", [](TkwDXFConverter& c) { return c.MakeObject<TkwDXFLine>(); }},
+        {"viewport entry",
+         [](TkwDXFConverter& c) { return c.FindOrAddTableEntry("*ACTIVE", csVPorts, true); }},
+        {"dictionary",
+         [](TkwDXFConverter& c) {
+             return c.NewNamedEntity(c.GetSection(csObjects), "TkwDXFDictionary", "SLOT");
+         }},
+    };
+    for (const Slot& slot : slots) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(slot.name) + ", " + kind.name);
+            TearDown();
+            SetUp();
+            TkwDXFEntity* object = kind.make(*conv);
+            ASSERT_NE(object, nullptr);
+            (*conv).*slot.member = object;
+            conv->DropObject(object);
+            EXPECT_EQ((*conv).*slot.member, nullptr);
+            ExpectGone({object});
+        }
+    }
+}
+
 // A detached section dropped before the next load is gone from the slots too, and the load
 // makes a new one.
 TEST_F(DropObjectTest, DroppingADetachedSectionEmptiesItsSlot) {
