@@ -29,11 +29,15 @@ void SetBlockFactory(TkwBlockFactory factory) {
     gBlockFactory.store(factory, std::memory_order_relaxed);
 }
 
-TkwDXFBlockRecord* BlockRecordOf(const TkwDXFEntity* block) {
+const IkwBlockLink* BlockLinksOf(const TkwDXFEntity* block) {
     // The block class first: a cross cast to the links walks the whole type tree, and the
     // links are the block class's but for stand-ins.
-    const IkwBlockLink* links = ObjectAs<const TkwDXFBlock>(block);
-    if (!links) links = dynamic_cast<const IkwBlockLink*>(block);
+    if (const IkwBlockLink* links = ObjectAs<const TkwDXFBlock>(block)) return links;
+    return dynamic_cast<const IkwBlockLink*>(block);
+}
+
+TkwDXFBlockRecord* BlockRecordOf(const TkwDXFEntity* block) {
+    const IkwBlockLink* links = BlockLinksOf(block);
     return links ? ObjectAs<TkwDXFBlockRecord>(links->BlockRecord()) : nullptr;
 }
 

@@ -13,6 +13,7 @@
 
 namespace ravlin {
 
+class IkwBlockLink;
 class TkwDXFBlockRecord;
 
 // Makes the block of a new record, already knowing that record, so the block makes none of its
@@ -63,6 +64,8 @@ private:
     std::string FDescription;
 };
 
+// The links of a block (the block class's or a stand-in's); null for anything else.
+const IkwBlockLink* BlockLinksOf(const TkwDXFEntity* block);
 // The record of a block; null for anything else.
 TkwDXFBlockRecord* BlockRecordOf(const TkwDXFEntity* block);
 // The block of a record; null for anything else.

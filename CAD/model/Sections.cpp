@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/EntryLinks.h"
@@ -38,7 +39,7 @@ void TkwDXFSection::AfterLoad(TkwDXFConverter* converter) {
 
 void TkwDXFSectionBlocks::ChildListNotify(TkwDXFEntity* entity, TListNotification action) {
     if (entity && action != lnAdded)
-        if (auto* block = dynamic_cast<IkwBlockLink*>(entity))
+        if (const IkwBlockLink* block = BlockLinksOf(entity))
             if (TkwDXFEntity* record = block->BlockRecord()) record->SetDictionary(nullptr);
     TkwDXFSection::ChildListNotify(entity, action);
 }
