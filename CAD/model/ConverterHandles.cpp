@@ -102,7 +102,9 @@ void TkwDXFConverter::QueueGeneratedHandle(TkwDXFEntity* entity) {
 }
 
 void TkwDXFConverter::ForgetGeneratedHandle(TkwDXFEntity* entity) {
-    if (FMapEntities) FMapEntities->RemoveEntityFromGeneratedList(entity);
+    // Asked some four times a drop, mostly when no load is queueing.
+    if (FMapEntities && FMapEntities->HasGeneratedList())
+        FMapEntities->RemoveEntityFromGeneratedList(entity);
 }
 
 // ---------------------------------------------------------------------------------------------
