@@ -23,16 +23,12 @@ void TkwNamedItem::SetName(std::string_view value) {
     if (owner) owner->AddToNameIndex(FAncestor);
 }
 
-TkwOwneredItem* TkwTableItem::GetOwneredItem(TkwDXFEntity* entity) {
-    return entity ? entity->GetOwneredItem() : nullptr;
-}
-
 void TkwTableItem::ReleaseHeld() {
     TkwLinkObject* link = Link();
     TkwDXFEntity* old = Item();
     FHeld = 0;
     std::unique_ptr<TkwLinkObject>(link).reset();
-    TkwOwneredItem* counted = GetOwneredItem(old);
+    TkwOwneredItem* counted = old ? old->GetOwneredItem() : nullptr;
     if (!counted || counted->ObjRelease() > 0 || counted->Owner()) return;
     // An entry that no table owns goes once nothing counts it: at its database's next purge.
     // One of no database is its owner's to free.
@@ -41,8 +37,10 @@ void TkwTableItem::ReleaseHeld() {
 
 void TkwTableItem::HoldItem(TkwDXFEntity* value) {
     ReleaseHeld();
+    // Most calls let go: every object going sets each of its holders to none.
+    if (!value) return;
     FHeld = reinterpret_cast<uintptr_t>(value);
-    if (TkwOwneredItem* counted = GetOwneredItem(value)) counted->ObjAddRef();
+    if (TkwOwneredItem* counted = value->GetOwneredItem()) counted->ObjAddRef();
 }
 
 void TkwTableItem::SetLink(std::unique_ptr<TkwLinkObject> link) {

@@ -67,7 +67,6 @@ public:
     TkwLinkObject* Link() const {
         return FHeld & kLinkTag ? reinterpret_cast<TkwLinkObject*>(FHeld & ~kLinkTag) : nullptr;
     }
-    static TkwOwneredItem* GetOwneredItem(TkwDXFEntity* entity);
     void SetItem(TkwDXFEntity* value) {
         if (FHeld != reinterpret_cast<uintptr_t>(value)) HoldItem(value);
     }
