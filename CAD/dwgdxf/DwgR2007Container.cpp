@@ -177,6 +177,20 @@ constexpr std::array<RemainderMasks, 32> RemainderShuffles = [] {
 }
 #endif
 
+#if defined(__x86_64__)
+// The one to seven literal bytes a back-reference's last byte announces, where the source and the
+// output have sixteen bytes of room: one shuffle of their order, without the literal loop's
+// checks. The store writes past them; later bytes or the final zeros cover it.
+[[gnu::target("avx2")]] inline void CopyFewLiteralsWide(uint8_t* out, const uint8_t* src,
+                                                        size_t n) {
+    const __m128i order =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(RemainderShuffles[n].Low[0]));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out),
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
+}
+#endif
+
 // Bytes as the lanes of one vector: sixteen (or thirty-two) interleaved blocks side by side.
 using Lanes = uint8_t __attribute__((vector_size(16)));
 using SignedLanes = int8_t __attribute__((vector_size(16)));
@@ -748,7 +762,23 @@ template <bool Wide>
                                          static_cast<size_t>(length), oEnd);
             o += length;
             length = op & 7;
-            if (length != 0) break;
+            if (length != 0) {
+#if defined(__x86_64__)
+                if (Wide && srcEnd - src >= 16 && oEnd - o >= 16) {
+                    CopyFewLiteralsWide(o, src, static_cast<size_t>(length));
+                    o += length;
+                    src += length;
+                    length = 0;
+                    if (src >= srcEnd) {
+                        more = false;
+                        break;
+                    }
+                    op = *src++;
+                    continue;
+                }
+#endif
+                break;
+            }
             if (src >= srcEnd) {
                 more = false;
                 break;

@@ -590,9 +590,9 @@ TEST(DwgR2007Decompressor, ShortLiteralsInTheirOrder) {
 // Literals with room past them in the source and the output (copied a group and a remainder at a
 // time where the processor allows, writing past their end) come out as those without: a first
 // literal of every length to 100 and some longer, then a reference whose last opcode asks for one
-// to seven more, a second reference and a last literal. The source is cut and the room set at
-// every length near the end: what does not fit is not produced, the rest of the room is zeros,
-// and nothing is written past it.
+// to seven more, a second reference in each of its forms and a last literal. The source is cut
+// and the room set at every length near the end: what does not fit is not produced, the rest of
+// the room is zeros, and nothing is written past it.
 TEST(DwgR2007Decompressor, LiteralsWithRoomPastThemKeepTheirOrder) {
     // Where each of a short literal's bytes comes from.
     const std::vector<size_t> shortOrders[8] = {{},
@@ -617,56 +617,68 @@ TEST(DwgR2007Decompressor, LiteralsWithRoomPastThemKeepTheirOrder) {
         packed.push_back(static_cast<uint8_t>((length & 0xF8) | next));
         for (size_t k = 0; k < length; ++k) want.push_back(want[want.size() - offset]);
     };
+    // The second reference, 20 bytes back, in the forms an opcode after literals may take: a
+    // two-byte offset, an opcode under 0x10 and one of 0xF0 or more (which, after a reference
+    // that asks for no literals, would be a literal run and another form).
+    struct Form {
+        Bytes Code;
+        size_t Length;
+    };
+    const Form forms[] = {{{0x21, 20, 0, 0x10}, 17}, {{0x01, 19, 0x00}, 20}, {{0xF3, 0x08}, 15}};
     TkwDWG2007Decompressor d;
     std::vector<size_t> lengths;
     for (size_t n = 8; n <= 100; ++n) lengths.push_back(n);
     for (size_t n : {255, 256, 1000, 1001}) lengths.push_back(n);
-    for (size_t n : lengths) {
-        const size_t next = 1 + n % 7;
-        // Where each item ends in the source and in the output.
-        Bytes packed, want = randomBytes(n);
-        PutLiteral(packed, want.data(), n);
-        const size_t firstIn = packed.size(), firstOut = want.size();
-        putReference(packed, want, 3, 40, next);
-        const size_t referenceIn = packed.size(), referenceOut = want.size();
-        const Bytes second = randomBytes(next);
-        Bytes stored(next);
-        for (size_t i = 0; i < next; ++i) stored[shortOrders[next][i]] = second[i];
-        Append(packed, stored);
-        Append(want, second);
-        const size_t secondIn = packed.size(), secondOut = want.size();
-        putReference(packed, want, 20, 17, 0);
-        const size_t lastReferenceIn = packed.size(), lastReferenceOut = want.size();
-        const Bytes last = randomBytes(40);
-        PutLiteral(packed, last.data(), last.size());
-        Append(want, last);
-        for (size_t cut = firstIn - 1; cut <= packed.size(); ++cut) {
-            // A cut item is not produced.
-            const size_t whole = cut == packed.size()     ? want.size()
-                                 : cut >= lastReferenceIn ? lastReferenceOut
-                                 : cut >= secondIn        ? secondOut
-                                 : cut >= referenceIn     ? referenceOut
-                                 : cut >= firstIn         ? firstOut
-                                                          : 0;
-            for (size_t room : {firstOut, firstOut + 31, secondOut, want.size() - 20, want.size(),
-                                want.size() + 33}) {
-                // A reference is cut at the room's end; a literal that does not fit is left out.
-                const size_t fits = room >= want.size()        ? want.size()
-                                    : room >= lastReferenceOut ? lastReferenceOut
-                                    : room >= secondOut        ? room
-                                    : room >= referenceOut     ? referenceOut
-                                                               : room;
-                const size_t produced = std::min(whole, fits);
-                Bytes out(room + 16, 0xEE);
-                ASSERT_EQ(d.Decompress(packed.data(), cut, out.data(), room), produced)
-                    << n << " bytes, cut " << cut << ", room " << room;
-                Bytes expect(want.begin(), want.begin() + std::ptrdiff_t(produced));
-                expect.resize(room, 0);
-                expect.resize(room + 16, 0xEE);
-                ASSERT_EQ(out, expect) << n << " bytes, cut " << cut << ", room " << room;
+    for (const Form& form : forms)
+        for (size_t n : lengths) {
+            const size_t next = 1 + n % 7;
+            // Where each item ends in the source and in the output.
+            Bytes packed, want = randomBytes(n);
+            PutLiteral(packed, want.data(), n);
+            const size_t firstIn = packed.size(), firstOut = want.size();
+            putReference(packed, want, 3, 40, next);
+            const size_t referenceIn = packed.size(), referenceOut = want.size();
+            const Bytes second = randomBytes(next);
+            Bytes stored(next);
+            for (size_t i = 0; i < next; ++i) stored[shortOrders[next][i]] = second[i];
+            Append(packed, stored);
+            Append(want, second);
+            const size_t secondIn = packed.size(), secondOut = want.size();
+            Append(packed, form.Code);
+            for (size_t k = 0; k < form.Length; ++k) want.push_back(want[want.size() - 20]);
+            const size_t lastReferenceIn = packed.size(), lastReferenceOut = want.size();
+            const Bytes last = randomBytes(40);
+            PutLiteral(packed, last.data(), last.size());
+            Append(want, last);
+            for (size_t cut = firstIn - 1; cut <= packed.size(); ++cut) {
+                // A cut item is not produced.
+                const size_t whole = cut == packed.size()     ? want.size()
+                                     : cut >= lastReferenceIn ? lastReferenceOut
+                                     : cut >= secondIn        ? secondOut
+                                     : cut >= referenceIn     ? referenceOut
+                                     : cut >= firstIn         ? firstOut
+                                                              : 0;
+                for (size_t room : {firstOut, firstOut + 31, secondOut, want.size() - 20,
+                                    want.size(), want.size() + 33}) {
+                    // A reference is cut at the room's end; a literal that does not fit is left
+                    // out.
+                    const size_t fits = room >= want.size()        ? want.size()
+                                        : room >= lastReferenceOut ? lastReferenceOut
+                                        : room >= secondOut        ? room
+                                        : room >= referenceOut     ? referenceOut
+                                                                   : room;
+                    const size_t produced = std::min(whole, fits);
+                    Bytes out(room + 16, 0xEE);
+                    ASSERT_EQ(d.Decompress(packed.data(), cut, out.data(), room), produced)
+                        << n << " bytes, cut " << cut << ", room " << room << ", form "
+                        << int(form.Code[0]);
+                    Bytes expect(want.begin(), want.begin() + std::ptrdiff_t(produced));
+                    expect.resize(room, 0);
+                    expect.resize(room + 16, 0xEE);
+                    ASSERT_EQ(out, expect) << n << " bytes, cut " << cut << ", room " << room;
+                }
             }
         }
-    }
 }
 
 TEST(DwgR2007Decompressor, LiteralOrderAndLengths) {
