@@ -23,14 +23,22 @@ double TDWGProxyReader::ReadDouble() {
 // ---- proxy entities ----
 
 void TdwgProxy::SkipGraphics(TkwBitCursor& c) {
-    // The graphics lie whole in the data; the common entity data goes on behind them, however
-    // much of them is decoded.
-    const size_t size = size_t(ReadGraphicsSize(c));
-    const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
-    DwgReadRaw(c, bytes.get(), size);
-    TDWGProxyReader graphics({bytes.get(), size}, Version());
+    ParseGraphics(TakeGraphics(c));
+}
+
+TdwgGraphicsBytes TdwgProxy::TakeGraphics(TkwBitCursor& c) {
+    // The graphics lie whole in the data.
+    TdwgGraphicsBytes graphics;
+    graphics.Size = size_t(ReadGraphicsSize(c));
+    graphics.Data = std::make_unique_for_overwrite<uint8_t[]>(graphics.Size);
+    DwgReadRaw(c, graphics.Data.get(), graphics.Size);
+    return graphics;
+}
+
+void TdwgProxy::ParseGraphics(const TdwgGraphicsBytes& graphics) {
+    TDWGProxyReader reader({graphics.Data.get(), graphics.Size}, Version());
     try {
-        ParseProxyGraphics(FList, FProps, FReader->Conv(), graphics);
+        ParseProxyGraphics(FList, FProps, FReader->Conv(), reader);
     } catch (const platform::Exception&) {
         // Damaged graphics: the proxy shows nothing of them.
         FList.clear();
@@ -63,6 +71,10 @@ void TdwgProxy::AddGraphics(TdwgReader* reader) {
 
 // ---- MESH ----
 
+void TdwgMesh::SkipGraphics(TkwBitCursor& c) {
+    FGraphics = TakeGraphics(c);
+}
+
 void TdwgMesh::ReadEntityData(TkwBitCursor& c) {
     TdwgSubdMeshData d;
     ReadFields(c, d);
@@ -79,9 +91,11 @@ void TdwgMesh::Finish(TdwgReader* reader) {
     // The faces when they were read; the stored graphics show the same mesh, so they are drawn
     // only in place of missing faces.
     BuildMeshFaces(mesh, FVertexArray, FFaceIndex);
-    if (mesh->Count() == 0) AddGraphics(reader);
-    FList.clear();
-    FProps.clear();
+    if (mesh->Count() == 0) {
+        ParseGraphics(FGraphics);
+        AddGraphics(reader);
+    }
+    FGraphics = {};
 }
 
 // ---- ACAD_TABLE ----

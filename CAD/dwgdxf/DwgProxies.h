@@ -3,7 +3,9 @@
 // entities, whose stored graphics become ordinary child entities; MESH, which adds its vertex
 // and face lists; ACAD_TABLE, read as a plain insert of the block that already holds the drawn
 // table; and TABLESTYLE, whose fields are read from files before R2010.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,6 +27,12 @@ public:
     double ReadDouble() override;
 };
 
+// The bytes of an entity's stored graphics, taken out of the bit stream in one run.
+struct TdwgGraphicsBytes {
+    std::unique_ptr<uint8_t[]> Data;
+    size_t Size = 0;
+};
+
 class TdwgProxy : public TdwgUndefinedEntity {
 public:
     // Decodes the stored graphics into child entities.
@@ -32,6 +40,10 @@ public:
     void Finish(TdwgReader* reader) override;
 
 protected:
+    // The cursor goes on behind the graphics, to the common entity data.
+    TdwgGraphicsBytes TakeGraphics(TkwBitCursor& c);
+    // Into FList and FProps; damaged graphics give none.
+    void ParseGraphics(const TdwgGraphicsBytes& graphics);
     // The decoded graphics become the proxy's children.
     void AddGraphics(TdwgReader* reader);
 
@@ -41,10 +53,14 @@ protected:
 
 class TdwgMesh : public TdwgProxy {
 public:
+    // Keeps the graphics' bytes: they show the same mesh as its faces, so they are decoded only
+    // when the faces are missing.
+    void SkipGraphics(TkwBitCursor& c) override;
     void ReadEntityData(TkwBitCursor& c) override;
     void Finish(TdwgReader* reader) override;
 
 private:
+    TdwgGraphicsBytes FGraphics;
     TFPointList FVertexArray;
     TkwIntegerList FFaceIndex;
 };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CAD/dwgdxf/DwgDataStorage.h"
@@ -327,6 +328,49 @@ TEST_F(DwgSolidsTest, AMeshDrawsItsFacesOrElseItsGraphics) {
         else
             EXPECT_NE(dynamic_cast<TkwDXFLine*>(mesh->GetEntity(0)), nullptr);
     }
+}
+
+// Each mesh keeps its own graphics until it knows whether its faces stand in for them.
+TEST_F(DwgSolidsTest, MeshesWithAndWithoutFacesEachDrawTheirOwn) {
+    const auto mesh = [](uint64_t handle, bool faces, double x) {
+        EntityCommon common;
+        proxytest::GraphicsRecords g;
+        g.Record(6, proxytest::Payload(int32_t(2), 0.0, 0.0, 0.0, x, 1.0, 0.0));
+        common.GraphicsData = g.Bytes();
+        return EntitySpec{94, handle, common,
+                          [faces](TkwDWGBits& b, TkwDWGVersion) {
+                              b.WriteBS(2);
+                              b.WriteBit(false);
+                              b.WriteBL(0);
+                              b.WriteBL(faces ? 3 : 0);
+                              for (int i = 0; faces && i < 3; ++i)
+                                  b.Write3BD({double(i % 2), double(i / 2), 0});
+                              const int32_t face[] = {3, 0, 1, 2};
+                              b.WriteBL(faces ? 4 : 0);
+                              for (const int32_t f : face)
+                                  if (faces) b.WriteBL(f);
+                              b.WriteBL(0);
+                          },
+                          LayerOnlyHandles};
+    };
+    auto conv = MakeConverter<TkwDWGConverter>();
+    const Bytes file =
+        EntityFile(acR2010, {mesh(0x100, false, 5), mesh(0x101, true, 6), mesh(0x102, false, 7)});
+    SolidsReader reader(conv.get(), file);
+    reader.ReadAs(acR2010);
+    EXPECT_EQ(reader.StoredError(), "");
+    for (const auto& [handle, x] : {std::pair{0x100, 5.0}, {0x102, 7.0}}) {
+        auto* drawn = reader.Object<TkwDXFProxy>(uint64_t(handle));
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_EQ(drawn->Count(), 1);
+        auto* line = dynamic_cast<TkwDXFLine*>(drawn->GetEntity(0));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->Point1().X, x);
+    }
+    auto* faced = reader.Object<TkwDXFProxy>(0x101);
+    ASSERT_NE(faced, nullptr);
+    ASSERT_EQ(faced->Count(), 1);
+    EXPECT_NE(dynamic_cast<TkwDXF3dFace*>(faced->GetEntity(0)), nullptr);
 }
 
 // The graphics begin at whatever bit the head ends on (versions and handle sizes move it);
