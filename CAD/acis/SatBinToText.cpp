@@ -153,6 +153,24 @@ double TkwSATBinToTxtConv::ReadDouble() {
     return std::bit_cast<double>(Take<uint64_t>());
 }
 
+char* TkwSATBinToTxtConv::PutDouble(char* at, double x) {
+    const auto bits = std::bit_cast<uint64_t>(x);
+    TWrittenDouble& kept =
+        FWrittenDoubles[size_t((bits * 0x9E3779B97F4A7C15ull) >> (64 - kKeptDoubleBits))];
+    if (kept.Length > 0 && kept.Bits == bits) {
+        at = std::copy_n(kept.Text, kept.Length, at);
+        *at++ = FDelimiter;
+        return at;
+    }
+    char* end = WriteShortest(at, x, FDelimiter);
+    if (const size_t length = size_t(end - at - 1); length <= kKeptDoubleText) {
+        kept.Bits = bits;
+        kept.Length = uint8_t(length);
+        std::copy_n(at, length, kept.Text);
+    }
+    return end;
+}
+
 std::string TkwSATBinToTxtConv::ReadRecord() {
     // The record is written at out, in FLine's room: each tag makes room for the most it
     // writes, a text tag for its text too.
@@ -177,7 +195,7 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
         out = std::to_chars(out, out + kNumberRoom - 1, value).ptr;
         *out++ = after;
     };
-    auto putDouble = [&](double value) { out = WriteShortest(out, value, FDelimiter); };
+    auto putDouble = [&](double value) { out = PutDouble(out, value); };
     while (FPos < FBinFile.size()) {
         const uint8_t tag = FBinFile[FPos++];
         room(kTagRoom);

@@ -2,6 +2,7 @@
 // Binary ACIS data to SAT text, one record a line. The tagged values of the binary form are
 // written as the tokens the SAT parser reads; everything before the first body record (the
 // binary header) is skipped.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,11 @@
 namespace ravlin {
 
 class TkwSATBinToTxtConv {
+    static constexpr int kKeptDoubleBits = 6;
+    static constexpr size_t kKeptDoubles = size_t(1) << kKeptDoubleBits;
+    // Longer texts (exponents of three digits) are not kept.
+    static constexpr size_t kKeptDoubleText = 23;
+
 public:
     TkwSATBinToTxtConv() = default;
     // Init at once.
@@ -37,8 +43,18 @@ private:
     std::vector<std::string> FTextFile;
     // The room the records are written in, each kept as a copy of its size.
     std::string FLine;
+    // A solid names the same few coordinates again and again (a vertex's point, the curves and
+    // surfaces through it): the texts of doubles written are kept by their bits, one a slot.
+    struct TWrittenDouble {
+        uint64_t Bits = 0;
+        uint8_t Length = 0;  // 0: empty
+        char Text[kKeptDoubleText];
+    };
+    std::array<TWrittenDouble, kKeptDoubles> FWrittenDoubles{};
 
     std::string ReadRecord();
+    // The shortest text that reads back as x and the delimiter, written at at.
+    char* PutDouble(char* at, double x);
     // Where at stands in FLine once FLine has grown to hold more characters from there.
     char* Grow(char* at, size_t more);
     // ReadUInt of the size of T, at once when all there.

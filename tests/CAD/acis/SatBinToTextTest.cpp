@@ -133,6 +133,29 @@ TEST(SatBinToText, NumbersAreWrittenAsTheirShortestText) {
     }
 }
 
+TEST(SatBinToText, RepeatedNumbersAreWrittenAsTheirShortestTextEachTime) {
+    // Numbers drawn again and again from a pool larger than what is kept of them, so that
+    // they meet in the same places and push each other out; texts of every length, and
+    // doubles that differ in their last bit.
+    std::vector<double> pool;
+    for (int i = 0; i < 300; ++i) {
+        const double x = (i - 150) / 7.0 * std::pow(10.0, i % 50 - 25);
+        pool.push_back(i % 5 == 0 ? std::nextafter(pool.empty() ? 1.0 : pool.back(), 1e300) : x);
+    }
+    SabWriter w;
+    w.Body();
+    std::string expected;
+    uint64_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double x = pool[(seed >> 33) % pool.size()];
+        w.Tag(6).Double(x);
+        expected += platform::FormatShortest(x) + " ";
+    }
+    w.Tag(17);
+    EXPECT_EQ(Convert(w).at(2), expected + "# ");
+}
+
 TEST(SatBinToText, LongRecordsAndShortOnesAfterThemKeepEveryToken) {
     // Records longer than any before them, a short one after each, and strings of every size
     // class.
