@@ -23,11 +23,6 @@ int32_t WordIndex(std::string_view word, std::span<const std::string_view> words
 constexpr std::array<std::string_view, 4> kClosureWords = {"open", "closed", "periodic", "unknown"};
 constexpr std::array<std::string_view, 4> kSingularityWords = {"none", "low", "high", "both"};
 
-double NumberOr0(std::string_view token) {
-    double value = 0;
-    return platform::TryParseDouble(token, value) ? value : 0.0;
-}
-
 // Points one spline direction has: the sum of the multiplicities less the degree, plus one;
 // never more than the text could hold.
 int64_t ControlCount(const std::vector<int32_t>& multiplicities, int32_t degree, size_t limit) {
@@ -296,7 +291,7 @@ void TkwSATParser::ParseEllipse(TkwBrepEdge& edge, int32_t c) {
     curve->FMajorAxis = ReadVector(data, pos);
     while (FParsingStatus) {
         std::string_view token = ReadToken(data, pos);
-        if (FParsingStatus && platform::TryParseDouble(token, curve->FRadiusRatio)) break;
+        if (FParsingStatus && ReadNumber(token, curve->FRadiusRatio)) break;
     }
     ReadInterval(data, pos, curve->FRangeaA, curve->FRangeaB);
     if (!TolvaneAvailable) AddWireEllipse(*curve);

@@ -5,6 +5,7 @@
 //
 // Without a mesher the same walk reports the edges as wire pictures (lines, elliptic arcs,
 // splines) to a sink, so a solid still shows as a wire frame.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -115,6 +116,17 @@ private:
         double RangeA = 0.0, RangeB = 0.0;
     };
     std::vector<TKeptStraight> FKeptStraights;
+    // The records name the same few coordinates again and again: what the long texts of
+    // numbers read to is kept by the text, one a slot. Short texts read quickly as they are.
+    static constexpr size_t kKeptNumberShortest = 8;
+    static constexpr size_t kKeptNumberLongest = 23;
+    static constexpr int kKeptNumberBits = 6;
+    struct TKeptNumber {
+        double Value = 0.0;
+        uint8_t Length = 0;  // 0: empty
+        char Text[kKeptNumberLongest];
+    };
+    std::array<TKeptNumber, size_t(1) << kKeptNumberBits> FKeptNumbers{};
 
     // Loading and preparing the records
     void LoadRecords(const TkwSatData& data);
@@ -129,6 +141,9 @@ private:
     std::string_view GetRecordName(int32_t n);
     std::string_view GetRecordData(int32_t n, int32_t field);
     std::string_view ReadToken(std::string_view text, size_t& pos);
+    // platform::TryParseDouble, the long texts' results kept.
+    bool ReadNumber(std::string_view token, double& value);
+    double NumberOr0(std::string_view token);
     double ReadDouble(std::string_view text, size_t& pos);
     int32_t ReadInteger(std::string_view text, size_t& pos);
     TFPoint ReadVector(std::string_view text, size_t& pos);

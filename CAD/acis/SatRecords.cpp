@@ -1,6 +1,7 @@
 // Loading the SAT lines into records, the header, and the primitive readers of record text.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "CAD/acis/SatParser.h"
@@ -292,9 +293,34 @@ std::string_view TkwSATParser::ReadToken(std::string_view text, size_t& pos) {
     return token;
 }
 
-double TkwSATParser::ReadDouble(std::string_view text, size_t& pos) {
+bool TkwSATParser::ReadNumber(std::string_view token, double& value) {
+    if (token.size() < kKeptNumberShortest || token.size() > kKeptNumberLongest)
+        return platform::TryParseDouble(token, value);
+    // The slot by the text's first and last eight characters and its length.
+    uint64_t first = 0, last = 0;
+    std::memcpy(&first, token.data(), 8);
+    std::memcpy(&last, token.data() + token.size() - 8, 8);
+    const uint64_t key =
+        (first ^ (last * 0xFF51AFD7ED558CCDull) ^ token.size()) * 0x9E3779B97F4A7C15ull;
+    TKeptNumber& kept = FKeptNumbers[size_t(key >> (64 - kKeptNumberBits))];
+    if (kept.Length == token.size() && std::memcmp(kept.Text, token.data(), token.size()) == 0) {
+        value = kept.Value;
+        return true;
+    }
+    if (!platform::TryParseDouble(token, value)) return false;
+    kept.Value = value;
+    kept.Length = uint8_t(token.size());
+    std::memcpy(kept.Text, token.data(), token.size());
+    return true;
+}
+
+double TkwSATParser::NumberOr0(std::string_view token) {
     double value = 0;
-    return platform::TryParseDouble(ReadToken(text, pos), value) ? value : 0.0;
+    return ReadNumber(token, value) ? value : 0.0;
+}
+
+double TkwSATParser::ReadDouble(std::string_view text, size_t& pos) {
+    return NumberOr0(ReadToken(text, pos));
 }
 
 int32_t TkwSATParser::ReadInteger(std::string_view text, size_t& pos) {
@@ -305,7 +331,7 @@ TFPoint TkwSATParser::ReadVector(std::string_view text, size_t& pos) {
     TFPoint p{};
     while (FParsingStatus) {
         std::string_view token = ReadToken(text, pos);
-        if (FParsingStatus && platform::TryParseDouble(token, p.X)) break;
+        if (FParsingStatus && ReadNumber(token, p.X)) break;
     }
     p.Y = ReadDouble(text, pos);
     p.Z = ReadDouble(text, pos);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/CAD/acis/SatSamples.h"
 
@@ -91,6 +95,45 @@ TEST(SatParser, UnitBoxGivesItsTopologyAndTwentyFourWireLines) {
     const auto& body = *r->Root.Body()[0];
     EXPECT_EQ(body.FMatrix, TFMatrix{});
     EXPECT_EQ(body.FMatrixPlus, 1.0);
+}
+
+// Numbers met again read as their texts say: more texts than are kept at once, and long texts
+// that differ only in their middle character.
+TEST(SatParser, LongNumbersMetAgainReadAsTheirTexts) {
+    constexpr int boxes = 40;
+    std::vector<std::array<double, 3>> corners;
+    for (int i = 0; i < boxes; ++i)
+        corners.push_back(
+            {-123456780.123456 - i % 10, -98.765432 - i * 1000.0, 0.123456 * (i + 1)});
+    SatBuilder b;
+    const int body = b.Reserve();
+    int next = -1;
+    for (int i = boxes - 1; i >= 0; --i)
+        next = qeltest::AddSatBox(b, corners[i][0], corners[i][1], corners[i][2], 1, body, next);
+    b.SetRaw(body, "body $-1 -1 $-1 " + Ref(next) + " $-1 $-1 #");
+    auto r = Parse(b.Lines());
+    ASSERT_TRUE(r->Ok);
+    const auto& lumps = r->Root.Body().at(0)->Lumps();
+    ASSERT_EQ(lumps.size(), size_t(boxes));
+    // What the text written for v reads to.
+    const auto read = [](double v) {
+        const std::string text = qeltest::Num(v);
+        double x = 0;
+        std::from_chars(text.data(), text.data() + text.size(), x);
+        return x;
+    };
+    for (int i = 0; i < boxes; ++i) {
+        SCOPED_TRACE(i);
+        for (const auto& face : lumps[i]->Shell().at(0)->Face())
+            for (const auto& coedge : face->Loops().at(0)->CoEdges())
+                for (const auto& edge : coedge->Edges())
+                    for (const TFPoint& p : {edge->FPointA, edge->FPointB})
+                        for (int k = 0; k < 3; ++k) {
+                            const double v = k == 0 ? p.X : k == 1 ? p.Y : p.Z;
+                            EXPECT_TRUE(v == read(corners[i][k]) || v == read(corners[i][k] + 1))
+                                << k << " " << v;
+                        }
+    }
 }
 
 TEST(SatParser, WithAMesherNoWirePicturesAreMade) {
