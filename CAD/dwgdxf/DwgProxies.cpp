@@ -78,6 +78,9 @@ void TdwgMesh::SkipGraphics(TkwBitCursor& c) {
 void TdwgMesh::ReadEntityData(TkwBitCursor& c) {
     TdwgSubdMeshData d;
     ReadFields(c, d);
+    // Room first: the lists would grow a few items at a time.
+    FVertexArray.SetCapacity(FVertexArray.Count() + int32_t(d.Vertices.size()));
+    FFaceIndex.SetCapacity(FFaceIndex.Count() + int32_t(d.Faces.size()));
     for (const TFPoint& p : d.Vertices) FVertexArray.Add(p);
     for (const int32_t v : d.Faces) FFaceIndex.Add(v);
     // Edges, creases and overrides are not kept.
