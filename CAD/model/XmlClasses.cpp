@@ -46,80 +46,86 @@
 namespace ravlin {
 
 void RegisterXMLModelClasses() {
-    const TkwObjectClass* classes[] = {
-        &Tkw2DCurve::ClassInfo(),
-        &Tkw2DLine::ClassInfo(),
-        &Tkw2DArc::ClassInfo(),
-        &Tkw2DPoints::ClassInfo(),
-        &Tkw2DPolyline::ClassInfo(),
-        &Tkw2DBoundaryList::ClassInfo(),
-        &TkwCADHatch::ClassInfo(),
-        &TkwCADCurvePolygon::ClassInfo(),
-        &TkwCADPolyPolygon::ClassInfo(),
-        &TkwCADGradientPolygon::ClassInfo(),
-        &TkwCADHelix::ClassInfo(),
-        &TkwCADMPolygon::ClassInfo(),
-        &TkwCADFill::ClassInfo(),
-        &TkwCADWipeout::ClassInfo(),
-        &TkwDXFAcadTable::ClassInfo(),
-        &TkwDXFAcadTableStyle::ClassInfo(),
-        &TkwDXFArc::ClassInfo(),
-        &TkwDXFAttdef::ClassInfo(),
-        &TkwDXFAttrib::ClassInfo(),
-        &TkwDXFBlock::ClassInfo(),
-        &TkwDXFDimensionStyle::ClassInfo(),
-        &TkwDXFConverter::ClassInfo(),
-        &TkwDXFCircle::ClassInfo(),
-        &TkwDXFDictionary::ClassInfo(),
-        &TkwDXFDimension::ClassInfo(),
-        &TkwDXFEntity::ClassInfo(),
-        &TkwDXFEllipse::ClassInfo(),
-        &TkwDXFField::ClassInfo(),
-        &TkwDXFFieldList::ClassInfo(),
-        &TkwDXFGroup::ClassInfo(),
-        &TkwDXFInsert::ClassInfo(),
-        &TkwDXFImageDef::ClassInfo(),
-        &TkwDXFImageEnt::ClassInfo(),
-        &TkwDXFLayer::ClassInfo(),
-        &TkwDXFLayout::ClassInfo(),
-        &TkwDXFLine::ClassInfo(),
-        &TkwDXFLineType::ClassInfo(),
-        &TkwDXFLWPolyline::ClassInfo(),
-        &TkwDXFMText::ClassInfo(),
-        &TkwDXFObjectEntity::ClassInfo(),
-        &TkwDXFOle2Frame::ClassInfo(),
-        &TkwDXFOwneredItem::ClassInfo(),
-        &TkwDXFPoint::ClassInfo(),
-        &TkwDXFPolyline::ClassInfo(),
-        &TkwDXFProxy::ClassInfo(),
-        &TkwDXFSection::ClassInfo(),
-        &TkwDXFSolid::ClassInfo(),
-        &TkwDXFSortEntsTable::ClassInfo(),
-        &TkwDXFSpline::ClassInfo(),
-        &TkwDXFTable::ClassInfo(),
-        &TkwDXFText::ClassInfo(),
-        &TkwDXFStyle::ClassInfo(),
-        &TkwDXFVertex::ClassInfo(),
-        &TkwDXFViewport::ClassInfo(),
-        &TkwDXFVport::ClassInfo(),
-        &TkwDXFXref::ClassInfo(),
-        &TkwDXFInsertXRef::ClassInfo(),
-        &TkwDXFSectionHeader::ClassInfo(),
-        &TkwDXFSectionTables::ClassInfo(),
-        &TkwDXFBlockRecords::ClassInfo(),
-        &TkwDXFSectionBlocks::ClassInfo(),
-        &TkwDXFSectionObjects::ClassInfo(),
-        &TkwDXFSectionEntities::ClassInfo(),
-        &TkwDXFPenTableItem::ClassInfo(),
-    };
-    TkwGlobalkwTypes& types = GlobalkwTypes();
-    bool added = false;
-    for (const TkwObjectClass* cls : classes)
-        if (!FindRegisteredClass(cls->GetXMLName())) {
-            types.AddClass(*cls);
-            added = true;
-        }
-    if (added) types.Sort();
+    // The class list only grows: once these are in it they stay, and every reader registers
+    // the model's classes as it starts, so they are looked up by name once a process.
+    static const bool registered = [] {
+        const TkwObjectClass* classes[] = {
+            &Tkw2DCurve::ClassInfo(),
+            &Tkw2DLine::ClassInfo(),
+            &Tkw2DArc::ClassInfo(),
+            &Tkw2DPoints::ClassInfo(),
+            &Tkw2DPolyline::ClassInfo(),
+            &Tkw2DBoundaryList::ClassInfo(),
+            &TkwCADHatch::ClassInfo(),
+            &TkwCADCurvePolygon::ClassInfo(),
+            &TkwCADPolyPolygon::ClassInfo(),
+            &TkwCADGradientPolygon::ClassInfo(),
+            &TkwCADHelix::ClassInfo(),
+            &TkwCADMPolygon::ClassInfo(),
+            &TkwCADFill::ClassInfo(),
+            &TkwCADWipeout::ClassInfo(),
+            &TkwDXFAcadTable::ClassInfo(),
+            &TkwDXFAcadTableStyle::ClassInfo(),
+            &TkwDXFArc::ClassInfo(),
+            &TkwDXFAttdef::ClassInfo(),
+            &TkwDXFAttrib::ClassInfo(),
+            &TkwDXFBlock::ClassInfo(),
+            &TkwDXFDimensionStyle::ClassInfo(),
+            &TkwDXFConverter::ClassInfo(),
+            &TkwDXFCircle::ClassInfo(),
+            &TkwDXFDictionary::ClassInfo(),
+            &TkwDXFDimension::ClassInfo(),
+            &TkwDXFEntity::ClassInfo(),
+            &TkwDXFEllipse::ClassInfo(),
+            &TkwDXFField::ClassInfo(),
+            &TkwDXFFieldList::ClassInfo(),
+            &TkwDXFGroup::ClassInfo(),
+            &TkwDXFInsert::ClassInfo(),
+            &TkwDXFImageDef::ClassInfo(),
+            &TkwDXFImageEnt::ClassInfo(),
+            &TkwDXFLayer::ClassInfo(),
+            &TkwDXFLayout::ClassInfo(),
+            &TkwDXFLine::ClassInfo(),
+            &TkwDXFLineType::ClassInfo(),
+            &TkwDXFLWPolyline::ClassInfo(),
+            &TkwDXFMText::ClassInfo(),
+            &TkwDXFObjectEntity::ClassInfo(),
+            &TkwDXFOle2Frame::ClassInfo(),
+            &TkwDXFOwneredItem::ClassInfo(),
+            &TkwDXFPoint::ClassInfo(),
+            &TkwDXFPolyline::ClassInfo(),
+            &TkwDXFProxy::ClassInfo(),
+            &TkwDXFSection::ClassInfo(),
+            &TkwDXFSolid::ClassInfo(),
+            &TkwDXFSortEntsTable::ClassInfo(),
+            &TkwDXFSpline::ClassInfo(),
+            &TkwDXFTable::ClassInfo(),
+            &TkwDXFText::ClassInfo(),
+            &TkwDXFStyle::ClassInfo(),
+            &TkwDXFVertex::ClassInfo(),
+            &TkwDXFViewport::ClassInfo(),
+            &TkwDXFVport::ClassInfo(),
+            &TkwDXFXref::ClassInfo(),
+            &TkwDXFInsertXRef::ClassInfo(),
+            &TkwDXFSectionHeader::ClassInfo(),
+            &TkwDXFSectionTables::ClassInfo(),
+            &TkwDXFBlockRecords::ClassInfo(),
+            &TkwDXFSectionBlocks::ClassInfo(),
+            &TkwDXFSectionObjects::ClassInfo(),
+            &TkwDXFSectionEntities::ClassInfo(),
+            &TkwDXFPenTableItem::ClassInfo(),
+        };
+        TkwGlobalkwTypes& types = GlobalkwTypes();
+        bool added = false;
+        for (const TkwObjectClass* cls : classes)
+            if (!FindRegisteredClass(cls->GetXMLName())) {
+                types.AddClass(*cls);
+                added = true;
+            }
+        if (added) types.Sort();
+        return true;
+    }();
+    (void)registered;
 }
 
 }  // namespace ravlin
