@@ -397,9 +397,13 @@ TkwOwned<> Make() {
 
 }  // namespace
 
-void RegisterBlockClasses() {
+void InstallBlockFactory() {
     SetBlockFactory(
         [](TkwDXFBlockRecord* record) -> TkwOwned<> { return MakeEntity<TkwDXFBlock>(record); });
+}
+
+void RegisterBlockClasses() {
+    InstallBlockFactory();
     RegisterEntityClass("TkwDXFBlock", 0, []() -> TkwOwned<> { return MakeBlock(); });
     RegisterEntityClass("TkwDXFInsert", 0, &Make<TkwDXFInsert>);
     RegisterEntityClass("TkwCADClipInsert", 0, &Make<TkwCADClipInsert>);

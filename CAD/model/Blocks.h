@@ -133,7 +133,9 @@ private:
 // A new block with its record, which the block owns until either joins a database.
 TkwOwned<TkwDXFBlock> MakeBlock();
 
-// Registers blocks and inserts by class name and lets new block records make their blocks.
+// Lets new block records make their blocks.
+void InstallBlockFactory();
+// Registers blocks and inserts by class name and installs the block factory.
 void RegisterBlockClasses();
 
 }  // namespace ravlin

@@ -1,5 +1,6 @@
 #include "CAD/model/EntityClassRegistry.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,8 @@ std::shared_mutex& RegistryMutex() {
     static std::shared_mutex mutex;
     return mutex;
 }
+
+std::atomic<uint64_t> gFrees{0};
 
 }  // namespace
 
@@ -79,6 +82,11 @@ bool IsEntityClassRegistered(std::string_view name, int32_t key) {
 void FreeEntityClassRegistry() {
     std::unique_lock lock(RegistryMutex());
     TheRegistry().reset();
+    gFrees.fetch_add(1);
+}
+
+uint64_t EntityClassRegistryFrees() {
+    return gFrees.load();
 }
 
 }  // namespace ravlin

@@ -19,5 +19,8 @@ TkwOwned<> CreateRegisteredEntity(std::string_view name, int32_t key, TkwDXFConv
 // Whether CreateRegisteredEntity would make one, without making it.
 bool IsEntityClassRegistered(std::string_view name, int32_t key);
 void FreeEntityClassRegistry();
+// How many times the registry has been freed: a registration made at the same count is still
+// in it.
+uint64_t EntityClassRegistryFrees();
 
 }  // namespace ravlin

@@ -7,6 +7,7 @@
 #include "CAD/model/Blocks.h"
 #include "CAD/model/ClassRegistration.h"
 #include "CAD/model/Dimension.h"
+#include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/GeometricClasses.h"
 #include "CAD/model/Layer.h"
 #include "CAD/model/Leader.h"
@@ -18,7 +19,9 @@
 #include "CAD/model/Viewport.h"
 #include "CAD/model/Xref.h"
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace ravlin {
 
@@ -26,6 +29,16 @@ void RegisterModelClasses() {
     // Every reader registers as it starts, and readers run on several threads.
     static std::mutex mutex;
     std::lock_guard lock(mutex);
+    // The classes stay registered until the registry is freed: a reader that starts after they
+    // were sets only what a caller may have changed since, the block factory and the outline
+    // maker.
+    static std::optional<uint64_t> registeredAt;
+    const uint64_t frees = EntityClassRegistryFrees();
+    if (registeredAt == frees) {
+        InstallBlockFactory();
+        InstallLTypeOutlineMaker();
+        return;
+    }
     RegisterLineTypeAndLayerClasses();
     RegisterGeometricEntityClasses();
     RegisterAreaEntityClasses();
@@ -45,6 +58,7 @@ void RegisterModelClasses() {
     RegisterAcisClasses();
     InstallLTypeOutlineMaker();
     RegisterXMLModelClasses();
+    registeredAt = frees;
 }
 
 }  // namespace ravlin

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "CAD/base/ObjectRoot.h"
+#include "CAD/model/BlockRecords.h"
 #include "CAD/model/Converter.h"
 #include "CAD/model/EntityClassRegistry.h"
 #include "CAD/model/Hatches.h"
 #include "CAD/model/Layer.h"
+#include "CAD/model/LinePattern.h"
 #include "CAD/model/LineType.h"
 #include "CAD/model/Lines.h"
 #include "CAD/model/PenEntity.h"
@@ -47,6 +49,26 @@ TEST(ModelClasses, XmlNamesFoundAfterEveryRegistration) {
               &TkwDXFVport::ClassInfo(), &TkwDXFPenTableItem::ClassInfo()})
             EXPECT_EQ(FindRegisteredClass(cls->GetXMLName()), cls) << cls->ClassName;
     }
+}
+
+// Every reader registers the model's classes as it starts. After the registry was freed they are
+// registered again; otherwise only what a caller may have changed since is set again: the block
+// factory and the outline maker.
+TEST(ModelClasses, ReaderAfterReaderRegistersWhatMayHaveGone) {
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed ? "registry freed" : "registry kept");
+        RegisterModelClasses();
+        if (freed) FreeEntityClassRegistry();
+        SetBlockFactory(nullptr);
+        SetLTypeOutlineMaker({});
+        RegisterModelClasses();
+        TkwOwned<> line = CreateRegisteredEntity("TkwDXFLine", 0, nullptr, nullptr);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->ClassType().ClassName, "TkwDXFLine");
+        EXPECT_NE(MakeEntity<TkwDXFBlockRecord>()->Block(), nullptr);
+        EXPECT_TRUE(HasLTypeOutlineMaker());
+    }
+    FreeEntityClassRegistry();
 }
 
 }  // namespace
