@@ -156,8 +156,10 @@ TdwgRebuiltBytes TdwgDirectoryBuilder::Finish(size_t count) {
 }
 
 int32_t DwgClassTypeByName(std::string_view dxfName) {
+    // Most rows differ in length from the name: that is compared here, without a call.
     for (const auto& row : ClassNameTable)
-        if (SameTextAscii(dxfName, row.Name)) return int32_t(row.Type);
+        if (row.Name.size() == dxfName.size() && SameTextAscii(dxfName, row.Name))
+            return int32_t(row.Type);
     return 0;
 }
 
