@@ -99,11 +99,11 @@ void TkwDXFBlock::AttachConverter(TkwDXFConverter* converter) {
 
 TkwList* TkwDXFBlock::References() {
     if (!FReferences) {
-        FReferences = std::make_unique<TkwList>();
+        FReferences.emplace();
         FReferences->SetSorted(true);
         FReferences->SetDuplicates(dupIgnore);
     }
-    return FReferences.get();
+    return &*FReferences;
 }
 
 void TkwDXFBlock::SetIsLoaded(bool value) {

@@ -3,6 +3,7 @@
 // record in the BLOCK_RECORD table, which goes with it, and the inserts that use it.
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,7 @@ private:
     // Set only while the block owns its record (MakeBlock): neither has joined a database yet.
     TkwOwned<TkwDXFBlockRecord> FOwnedRecord;
     TFPoint FOffset{};
-    std::unique_ptr<TkwList> FReferences;
+    std::optional<TkwList> FReferences;  // made in place at the first user, no block of its own
     std::string FXrefPath;
     TkwDXFXref* FXref = nullptr;
     int32_t FViewPortOrdIndex = -1;
