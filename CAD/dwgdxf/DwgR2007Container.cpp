@@ -332,12 +332,20 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
             FNibbleStep[k][0][v] = Mul(uint8_t(v % 16), divisor[k]);
             FNibbleStep[k][1][v] = Mul(uint8_t((v % 16) << 4), divisor[k]);
         }
-    for (int k = 0; k < 4; ++k)
-        for (int j = 0; j < 8; ++j) {
-            const uint8_t column = Mul(uint8_t(1 << j), divisor[k]);  // what input bit j gives
+    // The bit matrix of the product by C: byte 7 - i holds the input bits that make bit i.
+    auto matrix = [&](uint8_t c) {
+        uint64_t m = 0;
+        for (int j = 0; j < 8; ++j)
             for (int i = 0; i < 8; ++i)
-                if (column >> i & 1) FAffineStep[k] |= uint64_t(1) << (8 * (7 - i) + j);
-        }
+                if (Mul(uint8_t(1 << j), c) >> i & 1) m |= uint64_t(1) << (8 * (7 - i) + j);
+        return m;
+    };
+    for (int k = 0; k < 4; ++k) FAffineStep[k] = matrix(divisor[k]);
+    for (int j = 0; j < 4; ++j) {
+        uint32_t w = uint32_t(1) << (8 * j);
+        for (int n = 0; n < 127; ++n) w = (w << 8) ^ FRemainderStep[0][w >> 24];
+        for (int k = 0; k < 4; ++k) FAffineJoin[k][j] = matrix(uint8_t(w >> (8 * k)));
+    }
 }
 
 bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
@@ -440,20 +448,40 @@ template <typename V, typename S>
 
 // RemainderLanes32 for processors that also have GFNI: each product of the top byte is one
 // affine transform by its bit matrix (Steps, as FAffineStep) instead of two byte look-ups.
-[[gnu::target("avx2,gfni")]] uint32_t AffineLanes32(const uint8_t* rows, size_t stride, size_t size,
-                                                    const uint64_t* steps) {
+[[gnu::target("avx2,gfni"), gnu::always_inline]] inline void AffineStep(__m256i (&r)[4],
+                                                                        const __m256i (&m)[4],
+                                                                        const uint8_t* at) {
+    const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i top = r[3];
+    r[3] = _mm256_xor_si256(r[2], _mm256_gf2p8affine_epi64_epi8(top, m[3], 0));
+    r[2] = _mm256_xor_si256(r[1], _mm256_gf2p8affine_epi64_epi8(top, m[2], 0));
+    r[1] = _mm256_xor_si256(r[0], _mm256_gf2p8affine_epi64_epi8(top, m[1], 0));
+    r[0] = _mm256_xor_si256(row, _mm256_gf2p8affine_epi64_epi8(top, m[0], 0));
+}
+
+[[gnu::target("avx2,gfni")]] uint32_t AffineLanes32(const uint8_t* rows, size_t stride,
+                                                    const uint64_t* steps,
+                                                    const uint64_t (*join)[4]) {
     __m256i m[4];
     for (int k = 0; k < 4; ++k) m[k] = _mm256_set1_epi64x(static_cast<int64_t>(steps[k]));
-    __m256i r0 = _mm256_setzero_si256(), r1 = r0, r2 = r0, r3 = r0;
-    for (size_t i = 0; i < size; ++i) {
-        const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + i * stride));
-        const __m256i top = r3;
-        r3 = _mm256_xor_si256(r2, _mm256_gf2p8affine_epi64_epi8(top, m[3], 0));
-        r2 = _mm256_xor_si256(r1, _mm256_gf2p8affine_epi64_epi8(top, m[2], 0));
-        r1 = _mm256_xor_si256(r0, _mm256_gf2p8affine_epi64_epi8(top, m[1], 0));
-        r0 = _mm256_xor_si256(row, _mm256_gf2p8affine_epi64_epi8(top, m[0], 0));
+    __m256i a[4], b[4];
+    for (int k = 0; k < 4; ++k) a[k] = b[k] = _mm256_setzero_si256();
+    // Rows 0-127 and 128-254 as two remainders side by side, so that neither waits on the
+    // other's steps; the first times x^127, plus the second, is the block's.
+    for (size_t i = 0; i < 127; ++i) {
+        AffineStep(a, m, rows + i * stride);
+        AffineStep(b, m, rows + (128 + i) * stride);
     }
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r2, r3));
+    AffineStep(a, m, rows + 127 * stride);
+    __m256i any = _mm256_setzero_si256();
+    for (int k = 0; k < 4; ++k) {
+        __m256i r = b[k];
+        for (int j = 0; j < 4; ++j)
+            r = _mm256_xor_si256(
+                r, _mm256_gf2p8affine_epi64_epi8(
+                       a[j], _mm256_set1_epi64x(static_cast<int64_t>(join[k][j])), 0));
+        any = _mm256_or_si256(any, r);
+    }
     const __m256i clean = _mm256_cmpeq_epi8(any, _mm256_setzero_si256());
     return ~static_cast<uint32_t>(_mm256_movemask_epi8(clean));
 }
@@ -470,7 +498,7 @@ uint32_t TkwRSCoder::DirtyLanes(const uint8_t* rows, size_t stride, size_t lanes
     const uint8_t low = FAlfaTo[8];
 #if defined(__x86_64__)
     if (lanes == 32 && WidestLanes() == 32)
-        return HasGfni() ? AffineLanes32(rows, stride, size, FAffineStep)
+        return HasGfni() ? AffineLanes32(rows, stride, FAffineStep, FAffineJoin)
                          : RemainderLanes32(rows, stride, size, FNibbleStep);
 #endif
     uint32_t dirty = SyndromeLanes<Lanes, SignedLanes>(rows, stride, size, low);

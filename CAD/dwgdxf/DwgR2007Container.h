@@ -71,6 +71,8 @@ private:
     // The same products as FNibbleStep, each as the bit matrix of a byte affine transform:
     // byte 7 - i of FAffineStep[k] holds the input bits that make bit i of v times divisor k.
     uint64_t FAffineStep[4] = {};
+    // Byte j's share of byte k of a remainder times x^127, as FAffineStep: FAffineJoin[k][j].
+    uint64_t FAffineJoin[4][4] = {};
     // With sixteen check bytes a byte a step, the step in two words: low bytes, high bytes.
     uint64_t FWideStep[256][2] = {};
     bool FHasRemainderStep = false;
