@@ -313,7 +313,15 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
     if (FPSize == 16) {
         for (int top = 0; top < 256; ++top)
             for (int k = 0; k < 16; ++k)
-                FWideStep[top][k / 8] |= uint64_t(Mul(uint8_t(top), divisor[k])) << (8 * (k % 8));
+                FWideStep[0][top][k / 8] |= uint64_t(Mul(uint8_t(top), divisor[k]))
+                                            << (8 * (k % 8));
+        // v x^17 is v x^16 times x: shifted a byte, its top byte stepped back in.
+        for (int v = 0; v < 256; ++v) {
+            const uint64_t* r = FWideStep[0][v];
+            const uint64_t* top = FWideStep[0][r[1] >> 56];
+            FWideStep[1][v][0] = (r[0] << 8) ^ top[0];
+            FWideStep[1][v][1] = ((r[1] << 8) | (r[0] >> 56)) ^ top[1];
+        }
         return;
     }
     for (int top = 0; top < 256; ++top) {
@@ -375,16 +383,25 @@ bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, siz
 }
 
 bool TkwRSCoder::CopyIfCleanWide(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
-    // The remainder's sixteen bytes in two words, a byte a step.
-    uint64_t low = 0, high = 0;
-    auto step = [&](uint8_t b) {
-        const auto& s = FWideStep[high >> 56];
-        high = ((high << 8) | (low >> 56)) ^ s[1];
-        low = ((low << 8) | b) ^ s[0];
+    // The remainder's sixteen bytes in two words, two bytes a step: a byte a step waited on each
+    // step's table look-up before the next could begin. The first byte goes in as it is.
+    uint64_t low = *at, high = 0;
+    if (n > 0) out[0] = *at;
+    at += stride;
+    auto step = [&](uint8_t b1, uint8_t b2) {
+        const uint64_t* top = FWideStep[1][high >> 56];
+        const uint64_t* next = FWideStep[0][(high >> 48) & 0xFF];
+        high = ((high << 16) | (low >> 48)) ^ top[1] ^ next[1];
+        low = ((low << 16) | uint64_t(b1) << 8 | b2) ^ top[0] ^ next[0];
     };
-    size_t i = 0;
-    for (; i < n; ++i, at += stride) step(out[i] = *at);
-    for (; i < size_t(FBlockSize); ++i, at += stride) step(*at);
+    size_t i = 1;
+    for (; i + 1 < n; i += 2, at += 2 * stride) {
+        out[i] = at[0];
+        out[i + 1] = at[stride];
+        step(at[0], at[stride]);
+    }
+    if (i < n) out[i] = at[0];
+    for (; i < size_t(FBlockSize); i += 2, at += 2 * stride) step(at[0], at[stride]);
     return (low | high) == 0;
 }
 

@@ -73,8 +73,9 @@ private:
     uint64_t FAffineStep[4] = {};
     // Byte j's share of byte k of a remainder times x^127, as FAffineStep: FAffineJoin[k][j].
     uint64_t FAffineJoin[4][4] = {};
-    // With sixteen check bytes a byte a step, the step in two words: low bytes, high bytes.
-    uint64_t FWideStep[256][2] = {};
+    // With sixteen check bytes two bytes a step: FWideStep[k][v] is v x^(16+k) modulo the
+    // divisor, in two words: low bytes, high bytes.
+    uint64_t FWideStep[2][256][2] = {};
     bool FHasRemainderStep = false;
 };
 

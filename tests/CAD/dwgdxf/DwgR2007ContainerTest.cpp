@@ -527,7 +527,7 @@ TEST(DwgR2007ReedSolomon, DirtyLanesNameTheChangedBlocks) {
 
 // The check of a block taken as it is: a change of any byte is seen, and only the bytes asked
 // for are copied, whatever their number. The page code's check reads four bytes a round and
-// the last three alone, the system code's sixteen-byte remainder a byte a step.
+// the last three alone, the system code's sixteen-byte remainder two bytes a step after the first.
 TEST(DwgR2007ReedSolomon, CopyIfCleanSeesAChangeAnywhere) {
     std::mt19937 rng(5);
     for (const auto& [t, poly] : {std::pair{2, 0x11DU}, std::pair{8, 0x169U}}) {
