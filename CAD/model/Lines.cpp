@@ -1,5 +1,6 @@
 #include "CAD/model/Lines.h"
 
+#include <bit>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -9,7 +10,6 @@
 #include "CAD/base/Angles.h"
 #include "CAD/base/Boxes.h"
 #include "CAD/base/Matrices.h"
-#include "CAD/base/ThreadTables.h"
 #include "CAD/base/Tolerance.h"
 #include "CAD/base/VectorMath.h"
 #include "CAD/base/XmlIds.h"
@@ -28,20 +28,75 @@ TFPoint Raised(const TFPoint& p, double z) {
     return {p.X, p.Y, p.Z + z};
 }
 
-// The cosines and sines of a point figure's circle of that many parts, at its angles 2 pi k /
-// parts, kept per thread: a drawing's points share one count, and each point took a sine and a
-// cosine a part. Null for counts kept no table of.
-const std::vector<std::pair<double, double>>* PointCircle(int32_t parts) {
-    if (parts <= 0 || parts > 4096) return nullptr;
-    return &KeptPerThread<std::vector<std::pair<double, double>>>(parts, [](int32_t n) {
-        std::vector<std::pair<double, double>> table;
-        table.reserve(size_t(n) + 1);
-        for (int32_t k = 0; k <= n; ++k) {
-            const double a = 2 * std::numbers::pi * k / n;
-            table.emplace_back(std::cos(a), std::sin(a));
+// A point figure's strokes as offsets in the point's own plane, before the point places them:
+// all points of a drawing share one mode, size and circle count, so the shape is made once for
+// the first of them (its circle a sine and a cosine a part) and kept for the next ones.
+struct TkwPointShape {
+    int32_t Mode = 0;  // a plain point's mode: never kept
+    uint64_t SizeBits = 0;
+    int32_t Parts = 0;
+    // The first point is the point itself rather than an offset from it.
+    bool StartsAtPoint = false;
+    std::vector<TFPoint> Offsets;
+    TkwInlineVector<uint32_t, 8> Ends;
+};
+
+void MakePointShape(TkwPointShape& shape, int32_t mode, double size, int32_t parts) {
+    shape.Mode = 0;  // kept for no mode until made whole
+    shape.StartsAtPoint = (mode & 7) == 0 || (mode & 7) == 4;
+    std::vector<TFPoint>& points = shape.Offsets;
+    points.clear();
+    shape.Ends.clear();
+    const auto stroke = [&](std::initializer_list<TFPoint> add) {
+        points.insert(points.end(), add);
+        shape.Ends.push_back(uint32_t(points.size()));
+    };
+    switch (mode & 7) {
+        case 0:
+            stroke({{0, 0, 0}});
+            break;
+        case 2:
+            stroke({{0, size, 0}, {0, -size, 0}});
+            stroke({{size, 0, 0}, {-size, 0, 0}});
+            break;
+        case 3: {
+            const double k = size * 0.7071067811865476;
+            stroke({{k, k, 0}, {-k, -k, 0}});
+            stroke({{k, -k, 0}, {-k, k, 0}});
+            break;
         }
-        return table;
-    });
+        case 4:
+            stroke({{0, 0, 0}, {0, size / 2, 0}});
+            break;
+        default:
+            break;
+    }
+    if (mode & 32) {
+        const double r = size / 2;
+        for (int32_t k = 0; k <= parts; ++k) {
+            const double a = 2 * std::numbers::pi * k / parts;
+            points.push_back({r * std::cos(a), r * std::sin(a), 0});
+        }
+        stroke({});  // the points pushed above
+    }
+    if (mode & 64) {
+        const double h = size / 2;
+        stroke({{-h, h, 0}, {h, h, 0}, {h, -h, 0}, {-h, -h, 0}, {-h, h, 0}});
+    }
+    shape.Mode = mode;
+    shape.SizeBits = std::bit_cast<uint64_t>(size);
+    shape.Parts = parts;
+}
+
+// The shape of a figure's mode, size and circle count (0 without a circle), made again only
+// when one of them changes.
+const TkwPointShape& PointShape(int32_t mode, double size, int32_t parts) {
+    thread_local TkwPointShape shape;
+    // The size's bits: -0 draws other offsets than 0.
+    if (shape.Mode != mode || shape.SizeBits != std::bit_cast<uint64_t>(size) ||
+        shape.Parts != parts)
+        MakePointShape(shape, mode, size, parts);
+    return shape;
 }
 }  // namespace
 
@@ -179,64 +234,24 @@ void TkwDXFPoint::BuildFigure(int32_t mode, double size, int32_t circleParts) {
         FFigure.reset();
         return;
     }
+    const int32_t parts = !(mode & 32)      ? 0
+                          : circleParts > 0 ? circleParts
+                                            : DefaultCirclePartsCount();
+    const TkwPointShape& shape = PointShape(mode, size, parts);
     auto figure = std::make_unique<TkwPointFigure>();
     const TFPoint base = Point();
-    auto at = [&](double dx, double dy) {
-        TFPoint p{dx, dy, 0};
-        if (OwnExtrusion()) OCSPointToWorld(p, *OwnExtrusion());
-        return AddFPoint(p, base);
-    };
-    std::vector<TFPoint>& points = figure->Points;
-    const auto stroke = [&](std::initializer_list<TFPoint> add) {
-        points.insert(points.end(), add);
-        figure->Ends.push_back(uint32_t(points.size()));
-    };
-    const int32_t shape = mode & 7;
-    const int32_t n = !(mode & 32) ? 0 : circleParts > 0 ? circleParts : DefaultCirclePartsCount();
-    const auto* turn = mode & 32 ? PointCircle(n) : nullptr;
-    // Room for every point at once: the cross or the tick, the circle, the square, and each
-    // raised again by a thickness.
-    const size_t marks = shape == 0 ? 1 : shape == 2 || shape == 3 ? 4 : shape == 4 ? 2 : 0;
-    const size_t circle = !(mode & 32) ? 0 : turn ? turn->size() : size_t(n) + 1;
-    const size_t flat = marks + circle + ((mode & 64) ? 5 : 0);
+    const TFPoint* extrusion = OwnExtrusion();
     const bool thick = std::fabs(ZThick()) > 1e-6;
-    points.reserve(thick ? 2 * flat : flat);
-    switch (shape) {
-        case 0:
-            stroke({base});
-            break;
-        case 2:
-            stroke({at(0, size), at(0, -size)});
-            stroke({at(size, 0), at(-size, 0)});
-            break;
-        case 3: {
-            const double k = size * 0.7071067811865476;
-            stroke({at(k, k), at(-k, -k)});
-            stroke({at(k, -k), at(-k, k)});
-            break;
-        }
-        case 4:
-            stroke({base, at(0, size / 2)});
-            break;
-        default:
-            break;
-    }
-    if (mode & 32) {
-        const double r = size / 2;
-        if (turn) {
-            for (const auto& [cosine, sine] : *turn) points.push_back(at(r * cosine, r * sine));
-        } else {
-            for (int32_t k = 0; k <= n; ++k) {
-                const double a = 2 * std::numbers::pi * k / n;
-                points.push_back(at(r * std::cos(a), r * std::sin(a)));
-            }
-        }
-        stroke({});  // the points pushed above
-    }
-    if (mode & 64) {
-        const double h = size / 2;
-        stroke({at(-h, h), at(h, h), at(h, -h), at(-h, -h), at(-h, h)});
-    }
+    std::vector<TFPoint>& points = figure->Points;
+    // Room for every point at once, each raised again by a thickness.
+    points.reserve(thick ? 2 * shape.Offsets.size() : shape.Offsets.size());
+    points.assign(shape.Offsets.begin(), shape.Offsets.end());
+    if (extrusion)
+        for (TFPoint& p : points) OCSPointToWorld(p, *extrusion);
+    for (TFPoint& p : points) p = AddFPoint(p, base);
+    // The point itself, not the point plus a zero that turns its -0 coordinates into +0.
+    if (shape.StartsAtPoint) points.front() = base;
+    figure->Ends = shape.Ends;
     if (thick) {
         // The same strokes again, raised.
         const TFPoint t = Thickness();

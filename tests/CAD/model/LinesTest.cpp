@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <thread>
 
 #include "CAD/base/Tolerance.h"
 #include "CAD/model/CADIterate.h"
@@ -180,6 +182,42 @@ TEST(Point, CircleFiguresStandAtTheirAngles) {
                 EXPECT_EQ(circle[size_t(k)].X, 1.5 * std::cos(a) + 10) << parts << " " << k;
                 EXPECT_EQ(circle[size_t(k)].Y, 1.5 * std::sin(a) + 20) << parts << " " << k;
             }
+        }
+    }
+}
+
+// Points made one after another with other settings each get the figure of their own settings,
+// bit for bit the one made on a thread that made no figure before; and a dot or a tick starts
+// at the point itself, its -0 coordinates and all.
+TEST(Point, EachFigureHasItsOwnSettings) {
+    struct Case {
+        int32_t mode;
+        double size;
+        int32_t parts;
+    };
+    const Case cases[] = {{34, 3, 7},   {34, 3, 9},    {34, -3, 9},   {35, 3, 9},
+                          {2, 0.0, 48}, {2, -0.0, 48}, {66, 4, 48},   {32, 2, 0},
+                          {4, 2, 48},   {4, 2, 48},    {96, 2, 5000}, {32, 2, 48}};
+    const TFPoint at{-0.0, -0.0, -0.0};
+    const auto figureOf = [&](const Case& c) {
+        auto p = MakeEntity<TkwDXFPoint>();
+        p->SetPoint(at);
+        p->BuildFigure(c.mode, c.size, c.parts);
+        return *p->Figure();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << " " << c.size << " " << c.parts);
+        const TkwPointFigure made = figureOf(c);
+        TkwPointFigure fresh;
+        std::thread([&] { fresh = figureOf(c); }).join();
+        EXPECT_EQ(made.Ends, fresh.Ends);
+        ASSERT_EQ(made.Points.size(), fresh.Points.size());
+        EXPECT_EQ(std::memcmp(made.Points.data(), fresh.Points.data(),
+                              made.Points.size() * sizeof(TFPoint)),
+                  0);
+        if ((c.mode & 7) == 0 || (c.mode & 7) == 4) {
+            const TFPoint first = made.Stroke(0)[0];
+            EXPECT_TRUE(std::signbit(first.X) && std::signbit(first.Y) && std::signbit(first.Z));
         }
     }
 }
