@@ -323,20 +323,23 @@ void DwgReadUtf16(TkwBitCursor& c, size_t count, std::string& s) {
     s.clear();
     if (count > BitCursorRemaining(c) / 16) DwgThrowPastEnd();
     char stack[2 * StackUnits];
-    const bool inPlace = 2 * count <= s.capacity() || count > StackUnits;
+    const bool inPlace = count > StackUnits;
     if (inPlace) s.resize(2 * count);
     // Held here: a byte store might otherwise change it.
     char* const d = inPlace ? s.data() : stack;
+    // The string made the first k bytes narrowed; appended to the empty string, a text read on
+    // the stack is copied without a fill first.
+    const auto keep = [&](size_t k) {
+        if (inPlace)
+            s.resize(k);
+        else
+            s.append(d, k);
+    };
     size_t n = 0;
     const size_t ascii = ReadNarrowed(c, count, d, n);
-    if (ascii == n) {
-        s.resize(n);
-        if (!inPlace) std::memcpy(s.data(), d, n);
-        return;
-    }
+    if (ascii == n) return keep(n);
     const std::string rest = WideRest(d, ascii, n);
-    s.resize(ascii);
-    if (!inPlace) std::memcpy(s.data(), d, ascii);
+    keep(ascii);
     s += rest;
 }
 

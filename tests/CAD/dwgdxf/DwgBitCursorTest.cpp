@@ -260,9 +260,9 @@ TEST(DwgBitCursor, Utf16TextsAtAnyBit) {
             auto c = MakeBitCursor(d);
             c.Pos = start;
             c.End = start + 8 * le.size();
-            // Into a string of its own room and into one with room to spare, as a reused
-            // buffer has.
-            std::string into[] = {"old", "old"};
+            // Into a string of its own room, into one with room to spare, as a reused buffer
+            // has, and into one that held a longer text, none of which may be left behind.
+            std::string into[] = {"old", "old", std::string(400, 'z')};
             into[1].reserve(1000);
             for (std::string& s : into) {
                 c.Pos = start;
