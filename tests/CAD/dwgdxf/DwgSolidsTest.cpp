@@ -72,6 +72,26 @@ std::string JoinedLines(const TkwDXFACISEntity& solid) {
     return text;
 }
 
+// A MESH (class 94) with the given common data: one triangle of three vertices when it has
+// faces, empty lists otherwise.
+EntitySpec TriangleMesh(uint64_t handle, bool faces, const EntityCommon& common) {
+    return EntitySpec{94, handle, common,
+                      [faces](TkwDWGBits& b, TkwDWGVersion) {
+                          b.WriteBS(2);
+                          b.WriteBit(false);
+                          b.WriteBL(0);
+                          b.WriteBL(faces ? 3 : 0);
+                          for (int i = 0; faces && i < 3; ++i)
+                              b.Write3BD({double(i % 2), double(i / 2), 0});
+                          const int32_t face[] = {3, 0, 1, 2};
+                          b.WriteBL(faces ? 4 : 0);
+                          for (const int32_t f : face)
+                              if (faces) b.WriteBL(f);
+                          b.WriteBL(0);
+                      },
+                      LayerOnlyHandles};
+}
+
 class DwgSolidsTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterModelClasses(); }
@@ -301,21 +321,7 @@ TEST_F(DwgSolidsTest, AMeshDrawsItsFacesOrElseItsGraphics) {
         auto conv = MakeConverter<TkwDWGConverter>();
         EntityCommon common;
         common.GraphicsData = proxytest::OneLine().Bytes();
-        EntitySpec e{94, 0x100, common,
-                     [faces](TkwDWGBits& b, TkwDWGVersion) {
-                         b.WriteBS(2);
-                         b.WriteBit(false);
-                         b.WriteBL(0);
-                         b.WriteBL(faces ? 3 : 0);
-                         for (int i = 0; faces && i < 3; ++i)
-                             b.Write3BD({double(i % 2), double(i / 2), 0});
-                         const int32_t face[] = {3, 0, 1, 2};
-                         b.WriteBL(faces ? 4 : 0);
-                         for (const int32_t f : face)
-                             if (faces) b.WriteBL(f);
-                         b.WriteBL(0);
-                     },
-                     LayerOnlyHandles};
+        const EntitySpec e = TriangleMesh(0x100, faces, common);
         const Bytes file = EntityFile(acR2010, {e});
         SolidsReader reader(conv.get(), file);
         reader.ReadAs(acR2010);
@@ -337,21 +343,7 @@ TEST_F(DwgSolidsTest, MeshesWithAndWithoutFacesEachDrawTheirOwn) {
         proxytest::GraphicsRecords g;
         g.Record(6, proxytest::Payload(int32_t(2), 0.0, 0.0, 0.0, x, 1.0, 0.0));
         common.GraphicsData = g.Bytes();
-        return EntitySpec{94, handle, common,
-                          [faces](TkwDWGBits& b, TkwDWGVersion) {
-                              b.WriteBS(2);
-                              b.WriteBit(false);
-                              b.WriteBL(0);
-                              b.WriteBL(faces ? 3 : 0);
-                              for (int i = 0; faces && i < 3; ++i)
-                                  b.Write3BD({double(i % 2), double(i / 2), 0});
-                              const int32_t face[] = {3, 0, 1, 2};
-                              b.WriteBL(faces ? 4 : 0);
-                              for (const int32_t f : face)
-                                  if (faces) b.WriteBL(f);
-                              b.WriteBL(0);
-                          },
-                          LayerOnlyHandles};
+        return TriangleMesh(handle, faces, common);
     };
     auto conv = MakeConverter<TkwDWGConverter>();
     const Bytes file =
