@@ -99,6 +99,16 @@ EntitySpec HatchSpec(uint64_t handle, const HatchRecord& h) {
                       strings};
 }
 
+// A file of the version holding the one hatch record (handle 0x100), read.
+struct THatchFileRead {
+    THatchFileRead(const HatchRecord& h, TkwDWGVersion version)
+        : File(EntityFile(version, {HatchSpec(0x100, h)})), Reader(nullptr, File) {
+        Reader.ReadAs(version);
+    }
+    Bytes File;
+    EntityReader Reader;
+};
+
 // A polyline path of the square (0, 0)-(4, 4); with bulges each vertex has 0.25.
 BitsWriter SquarePolylinePath(int32_t flags, bool bulges, bool closedFirst = false) {
     return [=](TkwDWGBits& b, TkwDWGVersion) {
@@ -163,9 +173,8 @@ TEST(DwgHatches, PatternLinesKeepEveryDashWhateverTheirCount) {
                 for (double d : dashes) b.WriteBD(d + line);
             }
         };
-        const Bytes file = EntityFile(acR2000, {HatchSpec(0x100, h)});
-        EntityReader reader(nullptr, file);
-        reader.ReadAs(acR2000);
+        THatchFileRead read(h, acR2000);
+        EntityReader& reader = read.Reader;
         EXPECT_EQ(reader.StoredError(), "");
         auto* hatch = reader.Object<TkwCADHatch>(0x100);
         ASSERT_NE(hatch, nullptr);
@@ -195,9 +204,8 @@ TEST(DwgHatches, SolidHatchBecomesCurvePolygonWithItsPathColourAndName) {
         h.Paths = SquarePolylinePath(kBoundaryExternal | kBoundaryPolyline, false);
         h.Pattern = NoPattern;
         h.Seeds = 1;
-        const Bytes file = EntityFile(v, {HatchSpec(0x100, h)});
-        EntityReader reader(nullptr, file);
-        reader.ReadAs(v);
+        THatchFileRead read(h, v);
+        EntityReader& reader = read.Reader;
         EXPECT_EQ(reader.StoredError(), "");
         auto* polygon = reader.Object<TkwCADCurvePolygon>(0x100);
         ASSERT_NE(polygon, nullptr);
@@ -278,9 +286,8 @@ TEST(DwgHatches, EdgesOfEveryKindAndPatternLines) {
         h.Pattern = TwoPatternLines;
         h.Derived = true;
         h.Seeds = 2;
-        const Bytes file = EntityFile(v, {HatchSpec(0x100, h)});
-        EntityReader reader(nullptr, file);
-        reader.ReadAs(v);
+        THatchFileRead read(h, v);
+        EntityReader& reader = read.Reader;
         EXPECT_EQ(reader.StoredError(), "");
         auto* hatch = reader.Object<TkwCADHatch>(0x100);
         ASSERT_NE(hatch, nullptr);
@@ -368,9 +375,8 @@ TEST(DwgHatches, EllipseEdgeEndsAreParametersOfTheEllipse) {
             b.WriteBL(0);
         };
         h.Pattern = TwoPatternLines;
-        const Bytes file = EntityFile(acR2000, {HatchSpec(0x100, h)});
-        EntityReader reader(nullptr, file);
-        reader.ReadAs(acR2000);
+        THatchFileRead read(h, acR2000);
+        EntityReader& reader = read.Reader;
         EXPECT_EQ(reader.StoredError(), "");
         auto* hatch = reader.Object<TkwCADHatch>(0x100);
         ASSERT_NE(hatch, nullptr);
@@ -414,9 +420,8 @@ TEST(DwgHatches, GradientDataFromR2004) {
             h.GradientAngle = std::numbers::pi / 4;
             h.Paths = SquarePolylinePath(kBoundaryExternal | kBoundaryPolyline, true);
             h.Pattern = NoPattern;
-            const Bytes file = EntityFile(v, {HatchSpec(0x100, h)});
-            EntityReader reader(nullptr, file);
-            reader.ReadAs(v);
+            THatchFileRead read(h, v);
+            EntityReader& reader = read.Reader;
             EXPECT_EQ(reader.StoredError(), "");
             auto* polygon = reader.Object<TkwCADCurvePolygon>(0x100);
             ASSERT_NE(polygon, nullptr);
@@ -456,9 +461,8 @@ TEST(DwgHatches, MPolygonReadsFillColourOffsetAndPatternByItsSolidBit) {
             h.FillColor = 4;
             h.Offset = {10, 20};
             h.Seeds = 3;
-            const Bytes file = EntityFile(v, {HatchSpec(0x100, h)});
-            EntityReader reader(nullptr, file);
-            reader.ReadAs(v);
+            THatchFileRead read(h, v);
+            EntityReader& reader = read.Reader;
             EXPECT_EQ(reader.StoredError(), "");
             auto* mpolygon = reader.Object<TkwCADMPolygon>(0x100);
             ASSERT_NE(mpolygon, nullptr);
@@ -515,9 +519,8 @@ TEST(DwgHatches, CountsBeyondTheObjectDropIt) {
         HatchRecord h;
         h.Paths = c.paths;
         h.Pattern = NoPattern;
-        const Bytes file = EntityFile(acR2000, {HatchSpec(0x100, h)});
-        EntityReader reader(nullptr, file);
-        reader.ReadAs(acR2000);
+        THatchFileRead read(h, acR2000);
+        EntityReader& reader = read.Reader;
         EXPECT_NE(reader.StoredError(), "");
         EXPECT_EQ(reader.Object<TkwDXFEntity>(0x100), nullptr);
     }
