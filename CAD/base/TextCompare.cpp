@@ -193,20 +193,75 @@ bool IsEqualText(std::string_view a, std::string_view b) {
     return CompareStrings(a, b, false) == 0;
 }
 
-size_t FoldedTextHash(std::string_view text) {
-    // FNV-1a over the folded characters; plain ASCII, the usual name, folds without decoding.
+namespace {
+
+// FNV-1a over the folded characters of a text that is not plain ASCII.
+size_t FoldedCharsHash(std::string_view text) {
     uint64_t h = 0xCBF29CE484222325ULL;
-    for (size_t i = 0; i < text.size();) {
-        char32_t c = static_cast<uint8_t>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            if (c >= 'A' && c <= 'Z') c += 32;
-        } else {
-            c = Fold(NextChar(text, i));
-        }
-        h = (h ^ c) * 0x100000001B3ULL;
-    }
+    for (size_t i = 0; i < text.size();) h = (h ^ Fold(NextChar(text, i))) * 0x100000001B3ULL;
     return static_cast<size_t>(h);
+}
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Eight ASCII bytes with their capitals made small: a byte from 'A' to 'Z' gains 0x20. No byte
+// has its high bit set, so the sums below never carry into the next byte.
+uint64_t FoldAsciiWord(uint64_t w) {
+    const uint64_t fromA = w + (0x80 - 'A') * kEveryByte;
+    const uint64_t pastZ = w + (0x80 - 'Z' - 1) * kEveryByte;
+    return w | ((fromA & ~pastZ & kHighBits) >> 2);
+}
+
+uint64_t Mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 29);
+}
+
+uint64_t LoadWord(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The last bytes of a text shorter than a word, in one word: the two halves of four to seven
+// bytes overlapping, or the first, middle and last of one to three.
+uint64_t LoadShort(const char* p, size_t n) {
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | uint64_t(b) << 32;
+    }
+    return uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 |
+           uint64_t(uint8_t(p[n - 1])) << 16;
+}
+
+}  // namespace
+
+size_t FoldedTextHash(std::string_view text) {
+    // Plain ASCII, the usual name, is folded and mixed a word at a time. A text with any other
+    // byte takes the character walk: the two never need to agree, as every character past
+    // ASCII weighs apart from all of ASCII, so no such text equals an ASCII one.
+    const char* p = text.data();
+    const size_t n = text.size();
+    uint64_t h = n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t w = LoadWord(p + i);
+        if (w & kHighBits) return FoldedCharsHash(text);
+        h = Mix(h, FoldAsciiWord(w));
+    }
+    if (i < n) {
+        // The last word overlaps the one before it when there is one.
+        const uint64_t w = n >= 8 ? LoadWord(p + n - 8) : LoadShort(p, n);
+        if (w & kHighBits) return FoldedCharsHash(text);
+        h = Mix(h, FoldAsciiWord(w));
+    }
+    // A last mix, so that the low bits a table masks depend on every byte.
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDULL;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ULL;
+    return static_cast<size_t>(h ^ (h >> 33));
 }
 
 }  // namespace ravlin

@@ -220,16 +220,50 @@ TEST(NameIndex, TableFollowsRenamesAndRemovals) {
 }
 
 TEST(NameIndex, FoldedHashAgreesWithEqualText) {
+    // Plain ASCII is hashed a word at a time: lengths around the words, capitals in every place
+    // of a word, and texts that leave ASCII only after a word or two.
     const std::pair<const char*, const char*> equal[] = {
-        {"Layer", "LAYER"},       {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"},
-        {"\xD0\x91", "\xD0\xB1"}, {"iso-8859-1", "ISO-8859-1"},
+        {"Layer", "LAYER"},
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"},
+        {"\xD0\x91", "\xD0\xB1"},
+        {"iso-8859-1", "ISO-8859-1"},
         {"a\xFF", "A\xFF"},  // malformed bytes stand for themselves
+        {"A", "a"},
+        {"AbC", "aBc"},
+        {"ABCDEFG", "abcdefg"},
+        {"ABCDEFGH", "abcdefgh"},
+        {"ABCDEFGHI", "abcdefghi"},
+        {"ACAD_XREC_ROUNDTRIP", "acad_xrec_roundtrip"},
+        {"AcDbVariableDictionary", "ACDBVARIABLEDICTIONARY"},
+        {"ZZZZZZZZZZZZZZZZ", "zzzzzzzzzzzzzzzz"},
+        {"ABCDEFGH\xC3\x89", "abcdefgh\xC3\xA9"},
+        {"Walls-And-Doors \xC3\x89tage", "WALLS-AND-DOORS \xC3\xA9TAGE"},
     };
     for (const auto& [a, b] : equal) {
         ASSERT_TRUE(IsEqualText(a, b)) << a << " / " << b;
         EXPECT_EQ(FoldedTextHash(a), FoldedTextHash(b)) << a << " / " << b;
     }
-    EXPECT_NE(FoldedTextHash("Layer1"), FoldedTextHash("Layer2"));
+    // Texts that differ, each in one byte or in length: the characters next to the capitals
+    // ('@' beside 'A', '[' beside 'Z') are not folded, and no byte of a word is left out.
+    const std::pair<const char*, const char*> different[] = {
+        {"Layer1", "Layer2"},
+        {"ABCDEFG@", "abcdefg`"},
+        {"ABCDEFG[", "abcdefg{"},
+        {"@", "`"},
+        {"[Z]", "{z}"},
+        {"ab", "abb"},
+        {"abcdefgh", "abcdefghh"},
+        {"abcdefgh1", "abcdefgh2"},
+        {"1bcdefghijklmnop", "2bcdefghijklmnop"},
+        {"abcdefghijklmno1", "abcdefghijklmno2"},
+        {"abcd1fg", "abcd2fg"},
+        {"abcdefgh\xC3\x89", "abcdefgh\xC3\x88"},
+        {"", " "},
+    };
+    for (const auto& [a, b] : different) {
+        ASSERT_FALSE(IsEqualText(a, b)) << a << " / " << b;
+        EXPECT_NE(FoldedTextHash(a), FoldedTextHash(b)) << a << " / " << b;
+    }
 }
 
 }  // namespace
