@@ -10,15 +10,10 @@ namespace ravlin {
 
 KW_DEFINE_OBJECT_CLASS(TkwDXFGroup, TkwDXFObjectEntity, {})
 
-TkwDXFGroup::TkwDXFGroup() {
-    FEntities.SetOnNotify([this](void* ptr, TListNotification action) {
-        ChildListNotify(static_cast<TkwDXFEntity*>(ptr), action);
-    });
-    FEntities.SetOwner(this);
-}
+TkwDXFGroup::TkwDXFGroup() : FEntities(this) {}
 
 void TkwDXFGroup::DetachListHandler() {
-    FEntities.SetOnNotify(nullptr);
+    FEntities.Detach();
 }
 
 TkwOwned<> MakeGeneratedGroup() {
@@ -39,7 +34,7 @@ void TkwDXFGroup::SetEntity(int32_t index, TkwDXFEntity* entity) {
 void TkwDXFGroup::ReleaseItems() {
     TkwDXFObjectEntity::ReleaseItems();
     // Whatever is still listed is not ours to free: drop it without notifications.
-    FEntities.SetOnNotify(nullptr);
+    FEntities.Detach();
     FEntities.Clear();
     // What the group was handed and still owns goes with it.
     FLoose.reset();

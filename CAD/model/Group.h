@@ -17,6 +17,23 @@ class TkwDXFGroup;
 using TkwGroupListNotify =
     std::function<void(TkwDXFGroup* sender, TkwDXFEntity* entity, TListNotification action)>;
 
+// A group's children. Every child added or taken out goes to the group's ChildListNotify by a
+// plain call: a load and a teardown send one such notice for every child of the drawing.
+class TkwGroupChildList final : public TkwNotificationList {
+public:
+    explicit TkwGroupChildList(TkwDXFGroup* group) : FGroup(group) { SetOwner(group); }
+    ~TkwGroupChildList() override { Clear(); }
+
+    // From now on the group hears of no change.
+    void Detach() { FGroup = nullptr; }
+
+protected:
+    void Notify(void* Ptr, TListNotification Action) override;
+
+private:
+    TkwDXFGroup* FGroup;
+};
+
 class TkwDXFGroup : public TkwDXFObjectEntity {
     KW_DECLARE_OBJECT_CLASS()
 public:
@@ -58,16 +75,20 @@ public:
 
     const TkwGroupListNotify& OnListNotify() const { return FOnListNotify; }
     void SetOnListNotify(TkwGroupListNotify value) { FOnListNotify = std::move(value); }
-    TListNotify* EntitiesList() const { return &FEntities; }
+    TkwNotificationList* EntitiesList() const { return &FEntities; }
     // The generated group of other entities has no change handler.
     void DetachListHandler();
 
 private:
     // Kept in the group itself: every table, block and entry has one.
-    mutable TListNotify FEntities;
+    mutable TkwGroupChildList FEntities;
     TkwGroupListNotify FOnListNotify;
     std::unique_ptr<TkwLooseObjects> FLoose;
 };
+
+inline void TkwGroupChildList::Notify(void* Ptr, TListNotification Action) {
+    if (FGroup) FGroup->ChildListNotify(static_cast<TkwDXFEntity*>(Ptr), Action);
+}
 
 // -1, 0 or 1 as the first handle is below, equal to or above the second (unsigned).
 int32_t CompareEntitiesByHandle(const TkwDXFEntity* e1, const TkwDXFEntity* e2);

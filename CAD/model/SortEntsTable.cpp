@@ -109,7 +109,7 @@ void TkwDXFSortEntsTable::ResolveReferences(TkwDXFConverter* converter) {
 bool TkwDXFSortEntsTable::SortEntities(TkwDXFEntity* group) {
     auto* g = dynamic_cast<TkwDXFGroup*>(group);
     if (!g) return false;
-    TListNotify* list = g->EntitiesList();
+    TList* list = g->EntitiesList();
     const int32_t n = list->Count();
     if (n < 2 || FHandlesOld.Count() == 0) return true;
     std::vector<uint64_t> handles(static_cast<size_t>(n));

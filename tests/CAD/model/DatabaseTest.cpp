@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include "CAD/model/ConverterFonts.h"
@@ -621,6 +622,72 @@ TEST_F(Database, GroupsRefuseToListThemselvesOrTheirOwners) {
     EXPECT_EQ(layouts->Count(), before);
     EXPECT_EQ(layouts->Owner(), objects);
     EXPECT_EQ(layouts->Converter(), conv.get());
+}
+
+// A child that knows its owner.
+class ListedEntry : public TkwDXFOwneredItem {};
+
+// A group that writes down every notice its list sends it, and still does what a group does.
+class NoticedGroup : public TkwDXFGroup {
+public:
+    std::map<const TkwDXFEntity*, char> Tags;
+    std::string Log;
+    void ChildListNotify(TkwDXFEntity* entity, TListNotification action) override {
+        Log += Tags[entity];
+        Log += "+xd"[action];
+        TkwDXFGroup::ChildListNotify(entity, action);
+    }
+};
+
+// Children added at the end, in front and in between, taken out and put over one another are
+// each told once and keep their order and owner; a group let go of its handler hears nothing.
+TEST_F(Database, AGroupHearsOfEveryChildInItsPlace) {
+    auto group = MakeEntity<NoticedGroup>();
+    std::vector<TkwOwned<ListedEntry>> made;
+    for (const char tag : std::string("abcde")) {
+        made.push_back(MakeEntity<ListedEntry>());
+        group->Tags[made.back().get()] = tag;
+    }
+    auto child = [&](char tag) { return made[size_t(tag - 'a')].get(); };
+    auto order = [&] {
+        std::string tags;
+        for (int32_t i = 0; i < group->Count(); ++i) tags += group->Tags[group->GetEntity(i)];
+        return tags;
+    };
+    struct Step {
+        std::function<void()> Do;
+        const char* Log;    // the notices the step sends
+        const char* Order;  // the children after it
+    } steps[] = {
+        {[&] { group->AddEntity(child('a')); }, "a+", "a"},
+        {[&] { group->InsertEntity(1, child('b')); }, "b+", "ab"},
+        {[&] { group->InsertEntity(0, child('c')); }, "c+", "cab"},
+        {[&] { group->InsertEntity(1, child('d')); }, "d+", "cdab"},
+        {[&] { EXPECT_FALSE(group->InsertEntity(5, child('e'))); }, "", "cdab"},
+        {[&] { group->SetEntity(3, child('e')); }, "bde+", "cdae"},
+        {[&] { EXPECT_EQ(group->DeleteEntity(1), child('d')); }, "dd", "cae"},
+        {[&] { group->EntitiesList()->Extract(child('c')); }, "cx", "ae"},
+    };
+    for (const Step& step : steps) {
+        group->Log.clear();
+        step.Do();
+        EXPECT_EQ(group->Log, step.Log) << step.Order;
+        EXPECT_EQ(order(), step.Order);
+    }
+    for (const char tag : std::string("ae")) EXPECT_EQ(child(tag)->Owner(), group.get()) << tag;
+    for (const char tag : std::string("bcd")) EXPECT_EQ(child(tag)->Owner(), nullptr) << tag;
+    group->DeleteEntity(1);
+    group->DeleteEntity(0);
+
+    group->DetachListHandler();
+    group->Log.clear();
+    group->AddEntity(child('b'));
+    group->InsertEntity(0, child('c'));
+    EXPECT_EQ(order(), "cb");
+    EXPECT_EQ(child('b')->Owner(), nullptr);
+    group->DeleteEntity(0);
+    group->DeleteEntity(0);
+    EXPECT_EQ(group->Log, "");
 }
 
 // A block with a block record, as the block class gives it.
