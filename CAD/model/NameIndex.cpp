@@ -8,9 +8,18 @@ namespace ravlin {
 
 namespace {
 
+// A thread takes its stamps from the process's counter a block at a time: a load changes its
+// indexes a thousand times and more, and a locked add for each cost as much as the rest of an
+// entry's add. Blocks never overlap, so no two indexes share a stamp.
 uint64_t NextStamp() {
-    static std::atomic<uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    constexpr uint64_t kBlock = 4096;
+    static std::atomic<uint64_t> taken{0};
+    thread_local uint64_t next = 0, end = 0;
+    if (next == end) {
+        next = taken.fetch_add(kBlock, std::memory_order_relaxed) + 1;
+        end = next + kBlock;
+    }
+    return next++;
 }
 
 }  // namespace

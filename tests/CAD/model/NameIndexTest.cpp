@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CAD/base/TextCompare.h"
@@ -196,6 +197,32 @@ TEST(NameIndex, StampChangesWithEveryChangeAndIsNeverShared) {
     EXPECT_TRUE(fresh(index.Stamp()));
     index.Clear();
     EXPECT_TRUE(fresh(index.Stamp()));
+}
+
+// Indexes changed on several threads at once, each thread past the stamps it takes in one go,
+// never share a stamp.
+TEST(NameIndex, StampsOfIndexesOnManyThreadsAreNeverShared) {
+    constexpr int kThreads = 3, kChanges = 10000;
+    const auto e = NameIndexEntries(1);
+    std::vector<std::vector<uint64_t>> stamps(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            TkwNameIndex index;
+            for (int i = 0; i < kChanges; ++i) {
+                if (i % 2 == 0)
+                    index.Add("A", e[0].get());
+                else
+                    index.Clear();
+                stamps[size_t(t)].push_back(index.Stamp());
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::vector<uint64_t> all;
+    for (const auto& own : stamps) all.insert(all.end(), own.begin(), own.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_NE(all.front(), 0u);
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 TEST(NameIndex, TableFollowsRenamesAndRemovals) {
