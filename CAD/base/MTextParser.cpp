@@ -15,6 +15,9 @@ namespace {
 // Paragraph indents and tab stops are stored a hair short of what the code says.
 constexpr double kParagraphFactor = 0.999963199872;
 constexpr int kMaxTabStops = 15;
+// A run longer than this, wrapped at words, is first measured by a beginning of it: a few
+// short probes cost less than one walk of so many characters.
+constexpr size_t kLongRun = 512;
 
 bool IsBlank16(std::u16string_view s) {
     return std::all_of(s.begin(), s.end(), [](char16_t c) { return c == ' '; });
@@ -170,7 +173,15 @@ bool TkwMTextParser::Parse(const TkwMTextSource& source) {
         run.Parse.HasLine = FHasLine && FCells;
         run.Parse.IsEmpty = run.IsBlank();
         FHasLine = false;
-        AddRun(std::move(run));
+        if (source.RectWidth > 0 && !source.Hyphenation && run.Parse.TextPos == csNone &&
+            run.Text.size() > kLongRun) {
+            // Judged by a beginning of it when the wrap comes to it, as a wrapped line's
+            // leftover is: a measure of all of it would walk every character.
+            FDest.push_back(std::move(run));
+            FLeftover = FDest.size() - 1;
+        } else {
+            AddRun(std::move(run));
+        }
         if (FDest.back().Parse.TextPos != csNone) {
             SplitStack(FDest.size() - 1);
             continue;

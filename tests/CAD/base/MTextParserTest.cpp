@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -35,10 +36,12 @@ public:
         LayoutMTextRunSHX(run, m, true);
         ++Measured;
         MeasuredChars += run.UnicodeText.size();
+        LongestMeasured = std::max(LongestMeasured, run.UnicodeText.size());
     }
     virtual double Advance(char16_t) const { return 1; }
     int Measured = 0;
     size_t MeasuredChars = 0;
+    size_t LongestMeasured = 0;
 };
 
 struct Parsed {
@@ -515,8 +518,15 @@ TEST(MTextLayout, WrapByBeginningsMatchesWholeMeasures) {
     texts.push_back("this is a really long Mtext\\P" + Words("bla", 600));
     texts.push_back(Words("mmmm i", 40) + "   " + Words("www", 30) + "     ");
     texts.push_back("a " + std::string(300, 'x') + " b " + Words("ill", 50));
+    // Long runs judged by their beginning from the start: one that starts its row, one that
+    // starts in the row after a run of another height, one without a space, one that fits.
+    texts.push_back(Words("mm ill", 150));
+    texts.push_back("{\\H2x;ab} " + Words("bla", 200) + " end");
+    texts.push_back("ab " + std::string(700, 'x') + " " + Words("ill", 20));
+    texts.push_back(std::string(600, 'i'));
+    texts.push_back(Words("i", 400));
     for (const std::string& text : texts) {
-        for (double width : {0.3, 2.0, 5.5, 9.0, 15.74141424498748, 40.0}) {
+        for (double width : {0.3, 2.0, 5.5, 9.0, 15.74141424498748, 40.0, 1000.0}) {
             for (uint8_t align : {1, 5, 9}) {
                 SCOPED_TRACE(text.substr(0, 40) + " / " + std::to_string(width) + " / " +
                              std::to_string(align));
@@ -601,13 +611,36 @@ TEST(MTextLayout, LinesCutAsTheLastOneLayOutAsCutAfresh) {
     }
 }
 
-// A paragraph wrapped into many lines is measured about once, not once a line.
+// A paragraph wrapped into many lines is measured about once, not once a line, and never
+// whole: each line is judged by its beginning.
 TEST(MTextLayout, LongParagraphsMeasureInLinearTime) {
     for (int words : {200, 2000}) {
         const std::string text = Words("bla", words);
         auto w = Wrap(text, 15.74141424498748, true);
         EXPECT_GT(w->Runs().size(), size_t(words / 6));
         EXPECT_LT(w->services.MeasuredChars, 12 * text.size()) << words;
+        EXPECT_LT(w->services.LongestMeasured, 40u) << words;
+    }
+}
+
+// A long paragraph wraps as a short one does, whether it starts the text, a paragraph or
+// follows another run in its row: five words a line, each line but the last with its space.
+TEST(MTextLayout, LongParagraphsWrapLineByLine) {
+    std::string lines;
+    for (int i = 0; i < 120; ++i) lines += i == 0 ? "" : "|", lines += Words("bla", 5) + " ";
+    lines.pop_back();
+    const struct {
+        std::string text, lines;
+    } cases[] = {
+        {Words("bla", 600), lines},
+        {"ab\\P" + Words("bla", 600), "ab|" + lines},
+        {"{\\C1;bla }" + Words("bla", 599), "bla +" + lines.substr(4)},
+    };
+    for (const auto& c : cases) {
+        for (bool grows : {false, true}) {
+            SCOPED_TRACE(c.text.substr(0, 20) + " / " + std::to_string(grows));
+            EXPECT_EQ(LineTexts(Wrap(c.text, 15.7, grows)->Runs()), c.lines);
+        }
     }
 }
 
