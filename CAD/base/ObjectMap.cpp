@@ -24,7 +24,7 @@ void TkwObjectsMap::Clear() {
     FObjectsLoaded = 0;
 }
 
-void TkwObjectsMap::AddDwgElement(uint64_t AHandle, int32_t ALocation, void* AObj) {
+void TkwObjectsMap::InsertElement(uint64_t AHandle, int32_t ALocation, void* AObj) {
     if (FEntries.capacity() == 0) FEntries.reserve(kInitialCapacity);
     const Entry entry{AHandle, ALocation, -1, AObj};
     // A map already sorted takes the entry in order, before the equal ones; the entries behind

@@ -27,7 +27,13 @@ public:
     int32_t Count() const { return int32_t(FEntries.size()) - 1; }
     int32_t ObjectsLoaded() const { return FObjectsLoaded; }
 
-    void AddDwgElement(uint64_t AHandle, int32_t ALocation, void* AObj);
+    // A map read from a file takes an entry at its end, into the room made for it: inline.
+    void AddDwgElement(uint64_t AHandle, int32_t ALocation, void* AObj) {
+        if (!FSorted && FEntries.size() < FEntries.capacity()) [[likely]]
+            FEntries.push_back({AHandle, ALocation, -1, AObj});
+        else
+            InsertElement(AHandle, ALocation, AObj);
+    }
     // Room for that many entries in all, so that a map of known size is never moved.
     void Reserve(size_t count) { FEntries.reserve(count); }
     // -1 for a handle not in the map; among equal handles the first in the map's order.
@@ -79,6 +85,8 @@ private:
     };
 
     bool ValidIndex(int32_t Index) const { return size_t(uint32_t(Index)) < FEntries.size(); }
+    // AddDwgElement's entry in a sorted map, or in one without room.
+    void InsertElement(uint64_t AHandle, int32_t ALocation, void* AObj);
     // IndexOfHandle's answer without the table by handle.
     int32_t SearchHandle(uint64_t AHandle) const;
     // The first entry whose handle is not below AHandle.

@@ -404,7 +404,7 @@ double DwgLineWeightFromIndex(uint32_t index) {
     return v > 0 ? v * 0.01 : v;
 }
 
-int64_t DwgReadMCBytes(const uint8_t*& p, const uint8_t* end) {
+int64_t dwg_detail::ReadMCBytesAnyLength(const uint8_t*& p, const uint8_t* end) {
     uint64_t v = 0;
     unsigned shift = 0;
     for (;;) {
@@ -421,7 +421,7 @@ int64_t DwgReadMCBytes(const uint8_t*& p, const uint8_t* end) {
     }
 }
 
-uint64_t DwgReadUMCBytes(const uint8_t*& p, const uint8_t* end) {
+uint64_t dwg_detail::ReadUMCBytesAnyLength(const uint8_t*& p, const uint8_t* end) {
     uint64_t v = 0;
     unsigned shift = 0;
     for (;;) {
@@ -433,7 +433,7 @@ uint64_t DwgReadUMCBytes(const uint8_t*& p, const uint8_t* end) {
     }
 }
 
-uint32_t DwgReadMSBytes(const uint8_t*& p, const uint8_t* end) {
+uint32_t dwg_detail::ReadMSBytesAnyLength(const uint8_t*& p, const uint8_t* end) {
     uint64_t v = 0;
     unsigned shift = 0;
     for (;;) {

@@ -236,11 +236,46 @@ uint32_t DwgReadMS(TkwBitCursor& c);
 // Line weight of a DWG index in millimetres; -1 by layer, -2 by block, -3 default.
 double DwgLineWeightFromIndex(uint32_t index);
 
+namespace dwg_detail {
+// The readers below for values of any length.
+int64_t ReadMCBytesAnyLength(const uint8_t*& p, const uint8_t* end);
+uint64_t ReadUMCBytesAnyLength(const uint8_t*& p, const uint8_t* end);
+uint32_t ReadMSBytesAnyLength(const uint8_t*& p, const uint8_t* end);
+}  // namespace dwg_detail
+
 // Byte-aligned readers for the object map and the size prefixes of objects; P moves past the
-// value and never reaches End.
-int64_t DwgReadMCBytes(const uint8_t*& p, const uint8_t* end);
-uint64_t DwgReadUMCBytes(const uint8_t*& p, const uint8_t* end);
-uint32_t DwgReadMSBytes(const uint8_t*& p, const uint8_t* end);
+// value and never reaches End. An object map holds two values an object, nearly all of one or
+// two bytes, and every object starts with its size: those lengths are read inline.
+inline int64_t DwgReadMCBytes(const uint8_t*& p, const uint8_t* end) {
+    if (end - p >= 2) [[likely]] {
+        const uint8_t b0 = p[0], b1 = p[1];
+        // The last byte's bit 6 is the sign; the magnitude is negated as unsigned.
+        if (!(b0 & 0x80)) {
+            ++p;
+            const uint64_t v = b0 & 0x3F;
+            return static_cast<int64_t>((b0 & 0x40) ? 0 - v : v);
+        }
+        if (!(b1 & 0x80)) {
+            p += 2;
+            const uint64_t v = uint64_t(b0 & 0x7F) | uint64_t(b1 & 0x3F) << 7;
+            return static_cast<int64_t>((b1 & 0x40) ? 0 - v : v);
+        }
+    }
+    return dwg_detail::ReadMCBytesAnyLength(p, end);
+}
+inline uint64_t DwgReadUMCBytes(const uint8_t*& p, const uint8_t* end) {
+    if (p < end && !(*p & 0x80)) [[likely]]
+        return *p++;
+    return dwg_detail::ReadUMCBytesAnyLength(p, end);
+}
+inline uint32_t DwgReadMSBytes(const uint8_t*& p, const uint8_t* end) {
+    if (end - p >= 2 && !(p[1] & 0x80)) [[likely]] {
+        const uint32_t v = p[0] | uint32_t(p[1]) << 8;
+        p += 2;
+        return v;
+    }
+    return dwg_detail::ReadMSBytesAnyLength(p, end);
+}
 
 // Field kinds of DwgSkipFields.
 enum TkwDwgFieldKind : uint8_t {

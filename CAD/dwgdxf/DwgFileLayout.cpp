@@ -296,11 +296,11 @@ void WalkDWGObjectMap(std::span<const uint8_t> section, int64_t baseLocation, ui
 
 void ReadDWGObjectMap(std::span<const uint8_t> section, int64_t baseLocation, uint64_t sourceSize,
                       TkwObjectsMap& map) {
-    // Counted first: growing a map of a few hundred thousand entries step by step copies it
-    // again and again, and each copy touches fresh memory.
-    size_t count = 0;
-    WalkDWGObjectMap(section, baseLocation, sourceSize, [&count](uint64_t, int32_t) { ++count; });
-    map.Reserve(size_t(map.Count() + 1) + count);
+    // Room made once for as many entries as the section can hold (two bytes each at the least):
+    // growing a map of a few hundred thousand entries step by step copies it again and again,
+    // and each copy touches fresh memory; the room not taken is never touched. A map whose
+    // reading fails is dropped with its reader.
+    map.Reserve(size_t(map.Count() + 1) + section.size() / 2);
     WalkDWGObjectMap(section, baseLocation, sourceSize, [&map](uint64_t handle, int32_t location) {
         map.AddDwgElement(handle, location, nullptr);
     });

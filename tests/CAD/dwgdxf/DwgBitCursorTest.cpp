@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "CAD/dwgdxf/DwgBits.h"
+
 using namespace ravlin;
 
 namespace {
@@ -101,6 +103,69 @@ TEST(DwgBitCursor, ObjectTypeLineWeightAndModularValues) {
     EXPECT_THROW(DwgReadUMCBytes(p, mc2 + 1), EdwgError);
     p = ms;
     EXPECT_THROW(DwgReadMSBytes(p, ms + 3), EdwgError);
+}
+
+// The byte-aligned readers take one- and two-byte values inline and longer ones in a loop:
+// each length, at the very end of its bytes and with more behind it, reads back as written,
+// and one byte short raises.
+TEST(DwgBitCursor, ModularBytesOfEveryLengthReadBack) {
+    struct Case {
+        const char* Kind;
+        int64_t Value;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<Case> cases;
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const int32_t mcValues[] = {0,    1,     -1,   63,    -63,     64,       -64,  127,  -128,
+                                8191, -8191, 8192, -8192, 1000000, -1000000, kMax, -kMax};
+    for (int32_t v : mcValues) {
+        TkwDWGBits s;
+        s.WriteMC(v);
+        cases.push_back({"MC", v, {s.Bytes().begin(), s.Bytes().end()}});
+    }
+    const uint64_t umcValues[] = {0, 1, 127, 128, 16383, 16384, 1u << 21, 0x7FFFFFFFFFFFull};
+    for (uint64_t v : umcValues) {
+        TkwDWGBits s;
+        s.WriteMCHandle(v);
+        cases.push_back({"UMC", int64_t(v), {s.Bytes().begin(), s.Bytes().end()}});
+    }
+    const uint32_t msValues[] = {0, 1, 0x7FFF, 0x8000, 0x3FFFFFFF, 0xFFFFFFFF};
+    for (uint32_t v : msValues) {
+        TkwDWGBits s;
+        s.WriteMS(v);
+        cases.push_back({"MS", int64_t(v), {s.Bytes().begin(), s.Bytes().end()}});
+    }
+    // Longer forms than needed: a continued byte of nothing before the last.
+    cases.push_back({"MC", 1, {0x81, 0x80, 0x00}});
+    cases.push_back({"MC", -1, {0x81, 0x80, 0x40}});
+    cases.push_back({"MC", 0, {0x80, 0x40}});
+    cases.push_back({"UMC", 5, {0x85, 0x80, 0x00}});
+    cases.push_back({"MS", 7, {0x07, 0x80, 0x00, 0x00}});
+
+    const auto read = [](const Case& k, const uint8_t*& p, const uint8_t* end) -> int64_t {
+        if (k.Kind[0] == 'U') return int64_t(DwgReadUMCBytes(p, end));
+        return k.Kind[1] == 'C' ? DwgReadMCBytes(p, end) : int64_t(DwgReadMSBytes(p, end));
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.Kind) + " " + std::to_string(k.Value));
+        std::vector<uint8_t> bytes = k.Bytes;
+        const size_t n = bytes.size();
+        const uint8_t* p = bytes.data();
+        EXPECT_EQ(read(k, p, bytes.data() + n), k.Value);
+        EXPECT_EQ(p, bytes.data() + n);
+        // Bytes behind the value are not read, whatever they say.
+        for (uint8_t behind : {uint8_t(0x00), uint8_t(0xFF)}) {
+            bytes = k.Bytes;
+            bytes.push_back(behind);
+            bytes.push_back(behind);
+            p = bytes.data();
+            EXPECT_EQ(read(k, p, bytes.data() + bytes.size()), k.Value);
+            EXPECT_EQ(p, bytes.data() + n);
+        }
+        bytes = k.Bytes;
+        p = bytes.data();
+        EXPECT_THROW(read(k, p, bytes.data() + n - 1), EdwgError);
+    }
 }
 
 TEST(DwgBitCursor, SkipFields) {

@@ -168,6 +168,50 @@ TEST(DwgFileLayout, ObjectMapEndsAtSmallBlockAndDropsOutsideLocations) {
     EXPECT_EQ(ended.IndexOfHandle(3), -1);
 }
 
+// Handles that step by 1, 200 and 70,000 and offsets that step back and forth by one, two and
+// three bytes' worth, over two blocks: every entry is kept with its own handle and offset.
+TEST(DwgFileLayout, ObjectMapKeepsEntriesOfEveryDeltaLength) {
+    const int32_t handleSteps[] = {1, 1, 200, 1, 70000, 1, 1};
+    const int32_t offsetSteps[] = {30, -30, 100, 20000, -5000, 1, -20001, 63, -64, 8191};
+    std::vector<std::pair<uint32_t, int32_t>> deltas;
+    std::vector<std::pair<uint64_t, int32_t>> expected;
+    uint64_t handle = 0;
+    int32_t offset = 30000;
+    for (size_t i = 0; i < 700; ++i) {
+        const int32_t h = handleSteps[i % std::size(handleSteps)];
+        const int32_t o = offsetSteps[(i * 3) % std::size(offsetSteps)];
+        handle += uint64_t(h);
+        offset += o;
+        deltas.push_back({uint32_t(h), o});
+        expected.push_back({handle, offset});
+    }
+    // A block restarts the sums; its first entry carries the whole handle and offset.
+    Bytes map;
+    for (size_t from : {size_t(0), size_t(400)}) {
+        ravlin::TkwDWGBits body;
+        for (size_t i = from; i < std::min(deltas.size(), from + 400); ++i) {
+            body.WriteMCHandle(i == from ? expected[i].first : deltas[i].first);
+            body.WriteMC(i == from ? expected[i].second : deltas[i].second);
+        }
+        const uint32_t size = body.Size() + 2;
+        map.push_back(uint8_t(size >> 8));
+        map.push_back(uint8_t(size));
+        Append(map, Bytes(body.Bytes().begin(), body.Bytes().end()));
+        map.push_back(0x12);  // CRC, not checked
+        map.push_back(0x34);
+    }
+    Append(map, Bytes{0, 2, 0, 0});
+
+    TkwObjectsMap m;
+    ReadDWGObjectMap(map, 0, 1u << 20, m);
+    ASSERT_EQ(m.Count() + 1, int32_t(expected.size()));
+    for (const auto& [h, loc] : expected) {
+        const int32_t i = m.IndexOfHandle(h);
+        ASSERT_GE(i, 0) << h;
+        EXPECT_EQ(m.GetMapElement(i).Location, loc) << h;
+    }
+}
+
 TEST(DwgFileLayout, PreviewNeedsItsSentinelAndABitmapInsideTheFile) {
     Bytes file(64, 0);
     const Bytes preview = PreviewBlock(64);
