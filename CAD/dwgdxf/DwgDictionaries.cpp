@@ -1,6 +1,7 @@
 #include "CAD/dwgdxf/DwgDictionaries.h"
 
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -147,7 +148,77 @@ private:
     TdwgThreadSlots<TdwgXRecordItemIn, 4096> FSlots;
 };
 
+// A kept run's word for how it was written: the version, and the code page of its texts.
+constexpr uint32_t XRecordRunHow(TkwDWGVersion v, uint16_t codePage) {
+    return uint32_t(v) << 16 | codePage;
+}
+
+// Reads a kept run's items into a record's pairs when they are first asked for.
+[[gnu::flatten]] void ReadXRecordRun(std::span<const uint8_t> run, uint32_t how,
+                                     TkwCADExtendedData& into) {
+    TdwgRunIn in(run, TkwDWGVersion(how >> 16), uint16_t(how));
+    TdwgXRecordSink sink(into);
+    in.Items(sink, [](auto& r, auto& item) { DwgXRecordItemFields(r, item); });
+    sink.Keep();
+}
+
+// An item walked through at the load: its value read and forgotten, its text or chunk passed.
+struct TdwgXRecordItemPassed {
+    struct TPassed {
+        size_t size() const { return 0; }
+        void ReadXText(TdwgStringReader& reader) { reader.SkipXText(); }
+        void ReadRaw(std::span<const uint8_t>, size_t) {}
+    };
+
+    int16_t Code = 0;
+    TdwgXValue Value = dxvNone;
+    uint8_t Byte = 0;
+    int16_t Short = 0;
+    int32_t Long = 0;
+    int64_t Long64 = 0;
+    double Real = 0;
+    TFPoint Point{};
+    TPassed Text;
+};
+
+// An XRecord's run as the load keeps it: copied into a block of its own for a record, and walked
+// through, nothing of its items kept.
+class TdwgXRecordRun {
+public:
+    using value_type = TdwgXRecordItemPassed;
+
+    explicit TdwgXRecordRun(bool keep) : FKeep(keep) {}
+
+    uint8_t* Room(size_t n) {
+        if (!FKeep) return nullptr;
+        FBytes = std::make_unique_for_overwrite<uint8_t[]>(n);
+        FSize = n;
+        return FBytes.get();
+    }
+    TdwgXRecordItemPassed& emplace_back() { return FItem; }
+    void pop_back() {}
+
+    void HandTo(TkwDXFXRecord& record, TkwDWGVersion v, uint16_t codePage) {
+        if (FBytes)
+            record.KeepRun(std::move(FBytes), FSize, {&ReadXRecordRun, XRecordRunHow(v, codePage)});
+    }
+
+private:
+    TdwgXRecordItemPassed FItem;
+    std::unique_ptr<uint8_t[]> FBytes;
+    size_t FSize = 0;
+    bool FKeep;
+};
+
 }  // namespace
+
+[[gnu::flatten]] void DwgReadXRecord(TkwBitCursor& c, TkwDWGVersion v, TdwgObject& object,
+                                     TkwDXFXRecord* record) {
+    TdwgFieldIn in(c, v, object);
+    TdwgXRecordData<TdwgXRecordRun> d{TdwgXRecordRun(record != nullptr)};
+    DwgFields(in, d);
+    if (record) d.Items.HandTo(*record, v, in.TextCodePage());
+}
 
 // ----- dictionaries
 
@@ -260,16 +331,11 @@ int32_t TdwgDictionary::PlaceInOwner(TkwDXFEntity* group) {
 
 // ----- XRecords
 
-// XRecord items are a good part of a small drawing's load: the run is read in one loop, with
-// the description and the sink inlined into it.
-[[gnu::flatten]] void TdwgXRecord::ReadData(TkwBitCursor& c) {
+// XRecord items are a good part of a small drawing's load, and nearly nobody asks for them
+// after it: a record keeps its run, read when its items are first asked for.
+void TdwgXRecord::ReadData(TkwBitCursor& c) {
     ReadObjectCommon(c);
-    auto* record = ObjectAs<TkwDXFXRecord>(FEntityPtr);
-    TkwCADExtendedData scratch;
-    TdwgXRecordData<TdwgXRecordSink> d{
-        TdwgXRecordSink(record && record->Data() ? *record->Data() : scratch)};
-    ReadObjectFields(c, d);
-    d.Items.Keep();
+    DwgReadXRecord(c, ReaderVersion(), *this, ObjectAs<TkwDXFXRecord>(FEntityPtr));
     ReadOwnerAndReactors(c);
 }
 

@@ -10,6 +10,8 @@
 
 namespace ravlin {
 
+class TkwDXFXRecord;
+
 class TdwgDictionary : public TdwgObject {
 public:
     TkwDXFEntity* GetOwnerEntity(TdwgReader* reader) override;
@@ -36,6 +38,12 @@ class TdwgXRecord : public TdwgObject {
 public:
     void ReadData(TkwBitCursor& c) override;
 };
+
+// An XRecord's fields from C in version V, through OBJECT's readers: its run of items kept in
+// RECORD, read into its pairs the first time they are asked for (without a record the run is
+// dropped). The run is walked here as its items will be read, so that one that cannot be read
+// raises now.
+void DwgReadXRecord(TkwBitCursor& c, TkwDWGVersion v, TdwgObject& object, TkwDXFXRecord* record);
 
 class TdwgDictionaryVar : public TdwgObject {
 public:

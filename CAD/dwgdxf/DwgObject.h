@@ -211,18 +211,33 @@ protected:
 // Reads the fields of a run of whole bytes (an XRecord's items: bytes, shorts, longs, doubles,
 // texts and raw bytes) from a copy of the run on a byte boundary, with plain loads instead of the
 // bit cursor's shifts. Every read is checked against the run's end as TdwgFieldIn's are, with the
-// same errors.
+// same errors. Texts of extended data are read in the version's form, 8-bit ones naming no code
+// page in codePage.
 class TdwgRunIn {
 public:
-    TdwgRunIn(std::span<const uint8_t> bytes, TkwDWGVersion version, const TdwgObject& object)
+    TdwgRunIn(std::span<const uint8_t> bytes, TkwDWGVersion version, uint16_t codePage)
         : FAt(bytes.data()),
           FEnd(bytes.data() + bytes.size()),
           FC(MakeBitCursor(bytes)),
           FVersion(version),
-          FObject(object) {}
+          FCodePage(codePage) {}
 
     TkwDWGVersion Version() const { return FVersion; }
     bool AtEnd() const { return FAt >= FEnd; }
+    // Items, each read by Item(this visitor, item) into the item List.emplace_back gives, until
+    // the run ends; an item that passes the run's end raises, taken back first.
+    template <class TList, class TItem>
+    void Items(TList& list, TItem item) {
+        while (!AtEnd()) {
+            auto& x = list.emplace_back();
+            try {
+                item(*this, x);
+            } catch (...) {
+                list.pop_back();
+                throw;
+            }
+        }
+    }
     void RC(uint8_t& v) { v = Take<uint8_t>(); }
     void RS(int16_t& v) { v = int16_t(Take<uint16_t>()); }
     void RL(int32_t& v) { v = int32_t(Take<uint32_t>()); }
@@ -285,10 +300,8 @@ private:
     void TextsTo() { FAt = FC.Data + (FC.Pos >> 3); }
     // The reader of texts, on the run, made at the first.
     TdwgStringReader& XTexts() {
-        if (!FXTexts) [[unlikely]] {
-            const TdwgStringReader* own = FObject.StringReader();
-            FXTexts.emplace().Make(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
-        }
+        if (!FXTexts) [[unlikely]]
+            FXTexts.emplace().Make(FVersion, &FC, FCodePage, false);
         return *FXTexts->Get();
     }
 
@@ -297,7 +310,7 @@ private:
     const uint8_t* FEnd;
     TkwBitCursor FC;
     TkwDWGVersion FVersion;
-    const TdwgObject& FObject;
+    uint16_t FCodePage;
     // Made at the first text: most readers of fields read none, and an empty slot's end is a
     // test where a made one's asks its kind.
     std::optional<TdwgStringReaderSlot> FXTexts;
@@ -397,37 +410,36 @@ public:
         }
     }
     // A run of items of whole bytes behind the count of its bytes: each read by Item(run
-    // visitor, item) into the item List.emplace_back gives, until the run ends. A count the data
-    // cannot hold raises before any item is made, and an item that passes the run's end raises,
-    // taken back first.
+    // visitor, item) into the item List.emplace_back gives, until the run ends (TdwgRunIn::Items).
+    // A count the data cannot hold raises before any item is made. A list that keeps the run
+    // gives the room it is copied into: List.Room(bytes), null for none.
     template <class TList, class TItem>
     void Run(TList& list, TItem item) {
         int32_t bytes = 0;
         BL(bytes);
         TdwgObject::CheckCount(FC, bytes, 8);
         if (bytes == 0) return;
+        const size_t n = size_t(bytes);
+        uint8_t* kept = nullptr;
+        if constexpr (requires { list.Room(n); }) kept = list.Room(n);
         // The run is read from plain bytes: where it lies when it starts on a byte boundary, else
         // from one shifted copy of it.
         TdwgThreadBytes<kRunKept> copy;
-        const size_t n = size_t(bytes);
         const uint8_t* at = FC.Data + (FC.Pos >> 3);
-        if (FC.Pos & 7) {
-            uint8_t* shifted = copy.Take(n);
-            DwgReadRaw(FC, shifted, n);
-            at = shifted;
+        if (kept || (FC.Pos & 7)) {
+            uint8_t* to = kept ? kept : copy.Take(n);
+            DwgReadRaw(FC, to, n);
+            at = to;
         } else {
             BitCursorAdvance(FC, 8 * uint64_t(n));
         }
-        TdwgRunIn in({at, n}, FVersion, FObject);
-        while (!in.AtEnd()) {
-            auto& x = list.emplace_back();
-            try {
-                item(in, x);
-            } catch (...) {
-                list.pop_back();
-                throw;
-            }
-        }
+        TdwgRunIn in({at, n}, FVersion, TextCodePage());
+        in.Items(list, item);
+    }
+    // The code page of the object's texts, for 8-bit texts of extended data that name none.
+    uint16_t TextCodePage() const {
+        const TdwgStringReader* own = FObject.StringReader();
+        return own ? own->OwnCodePage() : 0;
     }
 
 private:
@@ -436,10 +448,8 @@ private:
 
     // The reader of extended-data texts, made at the first.
     TdwgStringReader& XTexts() {
-        if (!FXTexts) [[unlikely]] {
-            const TdwgStringReader* own = FObject.StringReader();
-            FXTexts.emplace().Make(FVersion, &FC, own ? own->OwnCodePage() : 0, false);
-        }
+        if (!FXTexts) [[unlikely]]
+            FXTexts.emplace().Make(FVersion, &FC, TextCodePage(), false);
         return *FXTexts->Get();
     }
     void CheckRaw(int32_t count) const {
