@@ -97,20 +97,22 @@ inline void DwgCopyLiteralWithRoom(uint8_t* dest, const uint8_t* src, size_t n,
     else
         DwgCopyLiteral(dest, src, n);
 }
-// N bytes from Offset back: at least sixteen bytes back with 32 bytes of room past the end,
-// 32 bytes a step as two moves of sixteen, each reading only bytes already written. Most
+// N bytes from Offset back, at least sixteen, where Dest has 32 bytes of room past them: 32
+// bytes a step as two moves of sixteen, each reading only bytes already written. Most
 // references are one step whatever their length, so the step's count is seldom mispredicted.
+inline void DwgCopyFarBackReference(uint8_t* dest, size_t offset, size_t n) {
+    size_t i = 0;
+    do {
+        std::memcpy(dest + i, dest + i - offset, 16);
+        std::memcpy(dest + i + 16, dest + i + 16 - offset, 16);
+        i += 32;
+    } while (i < n);
+}
+// N bytes from Offset back, by the steps above where the reference allows.
 inline void DwgCopyBackReferenceWithRoom(uint8_t* dest, size_t offset, size_t n,
                                          const uint8_t* outEnd) {
-    if (offset >= 16 && size_t(outEnd - dest) - n >= 32) {
-        size_t i = 0;
-        do {
-            std::memcpy(dest + i, dest + i - offset, 16);
-            std::memcpy(dest + i + 16, dest + i + 16 - offset, 16);
-            i += 32;
-        } while (i < n);
-        return;
-    }
+    if (offset >= 16 && size_t(outEnd - dest) - n >= 32)
+        return DwgCopyFarBackReference(dest, offset, n);
     DwgCopyBackReference(dest, offset, n);
 }
 

@@ -755,13 +755,82 @@ bool ReadLiteralLength(const uint8_t*& src, const uint8_t* srcEnd, uint32_t op, 
     return true;
 }
 
+#if defined(__x86_64__)
+// The fields of a back-reference by its first byte, so that its four short forms are read without
+// a branch on which it is (the data leave that branch unpredictable). With B the bytes after the
+// first (the lowest first) and Op the one of them at OpShift whose low bits ask for literals:
+//   length = Length + ((Op & LengthMask) >> LengthShift)
+//   offset = Offset + (B & LowMask) + ((Op & OffsetMask) << OffsetShift)
+// as ReadBackReference reads them. The long form (0x28 to 0x2F) reads as offset 0, which sends it
+// to ReadBackReference.
+struct ReferenceForm {
+    uint16_t LowMask;
+    uint8_t Size, OpShift, Length, LengthMask, LengthShift, Offset, OffsetMask, OffsetShift;
+};
+constexpr std::array<ReferenceForm, 256> ReferenceForms = [] {
+    std::array<ReferenceForm, 256> forms{};
+    for (uint32_t first = 0; first < 256; ++first) {
+        const uint8_t low = uint8_t(first & 0x0F);
+        ReferenceForm& f = forms[first];
+        if (first < 0x10)
+            f = {0xFF, 2, 8, uint8_t(low + 19), 0x80, 3, 1, 0x78, 5};
+        else if (first < 0x20)
+            f = {0xFF, 2, 8, uint8_t(low + 3), 0, 0, 1, 0xF8, 5};
+        else if (first < 0x28)
+            f = {0xFFFF, 3, 16, uint8_t(first & 7), 0xF8, 0, 0, 0, 0};
+        else if (first < 0x30)
+            f = {};
+        else
+            f = {0, 1, 0, uint8_t(first >> 4), 0, 0, uint8_t(low + 1), 0xF8, 1};
+    }
+    return forms;
+}();
+
+// Back-references and the literals each asks for, one after another while the source has 32
+// bytes and the output 320 bytes of room (a short form's length is at most 255), for processors
+// that have AVX2: the form from ReferenceForms, the literals by one shuffle whatever their count
+// (for none it writes only past the output's end, which later bytes cover), and one branch on
+// whether a literal run comes next. Answers true at a literal run (Op its opcode); false at a
+// reference left to the careful reader (Op its first byte, Src past it): the long form, an
+// offset under sixteen or before the output's start, or too little room.
+[[gnu::target("avx2")]] inline bool UnpackReferencesWide(const uint8_t*& src, const uint8_t* srcEnd,
+                                                         uint8_t*& o, const uint8_t* aDest,
+                                                         const uint8_t* oEnd, uint32_t& op) {
+    while (srcEnd - src >= 32 && oEnd - o >= 320) {
+        const ReferenceForm& f = ReferenceForms[op];
+        uint32_t b;
+        std::memcpy(&b, src, 4);
+        const uint32_t last = (b >> f.OpShift) & 0xFF;
+        const size_t length = f.Length + ((last & f.LengthMask) >> f.LengthShift);
+        const size_t offset = f.Offset + (b & f.LowMask) + ((last & f.OffsetMask) << f.OffsetShift);
+        if (offset < 16 || offset > size_t(o - aDest)) return false;
+        src += f.Size;
+        DwgCopyFarBackReference(o, offset, length);
+        o += length;
+        const size_t few = last & 7;
+        CopyFewLiteralsWide(o, src, few);
+        o += few;
+        src += few;
+        const uint32_t next = *src++;
+        // After a reference that asks for no literals, an opcode under 0x10 is a literal run and
+        // one of 0xF0 or more is the form of those under 0x10.
+        op = next;
+        if ((few | (next >> 4)) == 0) return true;
+        // A select, not a branch: the data leave it unpredictable.
+        const uint32_t high = uint32_t(few == 0) & uint32_t(next >= 0xF0);
+        op -= high * 0xF0;
+    }
+    return false;
+}
+#endif
+
 }  // namespace
 
 namespace {
 
 // The unpacker's loop, answering the end of its output; Wide copies literals with
-// CopyLiteralWide where there is room, and is compiled only into a function for processors that
-// have AVX2.
+// CopyLiteralWide and reads references with UnpackReferencesWide where there is room, and is
+// compiled only into a function for processors that have AVX2.
 template <bool Wide>
 [[gnu::always_inline]] inline uint8_t* Unpack(const uint8_t* src, const uint8_t* const srcEnd,
                                               uint8_t* const aDest, uint8_t* const oEnd) {
@@ -790,18 +859,16 @@ template <bool Wide>
         length = 0;
         if (src >= srcEnd) break;
         op = *src++;
-        bool more = true;
-        while (more) {
-            if (!ReadBackReference(src, srcEnd, op, offset, length)) {
-                more = false;
-                break;
-            }
+        for (;;) {
+#if defined(__x86_64__)
+            if constexpr (Wide)
+                if (UnpackReferencesWide(src, srcEnd, o, aDest, oEnd, op)) break;
+#endif
+            if (!ReadBackReference(src, srcEnd, op, offset, length)) return o;
             if (offset == 0 || offset > uint64_t(o - aDest)) throw EdwgError(DwgCorruptedMessage);
             if (length > uint64_t(oEnd - o)) {
                 DwgCopyBackReference(o, static_cast<size_t>(offset), size_t(oEnd - o));
-                o = oEnd;
-                more = false;
-                break;
+                return oEnd;
             }
             DwgCopyBackReferenceWithRoom(o, static_cast<size_t>(offset),
                                          static_cast<size_t>(length), oEnd);
@@ -814,25 +881,18 @@ template <bool Wide>
                     o += length;
                     src += length;
                     length = 0;
-                    if (src >= srcEnd) {
-                        more = false;
-                        break;
-                    }
+                    if (src >= srcEnd) return o;
                     op = *src++;
                     continue;
                 }
 #endif
                 break;
             }
-            if (src >= srcEnd) {
-                more = false;
-                break;
-            }
+            if (src >= srcEnd) return o;
             op = *src++;
             if (op < 0x10) break;
             if (op >= 0xF0) op &= 0x0F;
         }
-        if (!more) break;
     }
     return o;
 }

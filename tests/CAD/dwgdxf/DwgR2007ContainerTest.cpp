@@ -556,6 +556,60 @@ TEST(DwgR2007ReedSolomon, CopyIfCleanSeesAChangeAnywhere) {
     }
 }
 
+// Where each byte of the one to seven literals a reference asks for comes from.
+const std::vector<size_t> ShortLiteralOrders[8] = {{},
+                                                   {0},
+                                                   {1, 0},
+                                                   {2, 1, 0},
+                                                   {0, 1, 2, 3},
+                                                   {4, 0, 1, 2, 3},
+                                                   {5, 1, 2, 3, 4, 0},
+                                                   {6, 5, 1, 2, 3, 4, 0}};
+
+// The five forms of a back-reference, by the range of their lengths and offsets.
+enum class ReferenceForm { Low, Short, TwoByte, Long, OneByte };
+struct ReferenceRange {
+    ReferenceForm Form;
+    uint32_t MinLength, MaxLength, MinOffset, MaxOffset;
+};
+constexpr ReferenceRange ReferenceRanges[] = {
+    {ReferenceForm::Low, 19, 50, 1, 4096},      {ReferenceForm::Short, 3, 18, 1, 8192},
+    {ReferenceForm::TwoByte, 0, 255, 0, 65535}, {ReferenceForm::Long, 256, 3000, 1, 65536},
+    {ReferenceForm::OneByte, 3, 15, 1, 512},
+};
+
+// A back-reference in Form asking for Literals (0 to 7) after it. After a reference that asks for
+// none, the opcodes under 0x10 are literal runs and those of 0xF0 or more stand for them.
+Bytes PutReference(ReferenceForm form, uint32_t offset, uint32_t length, uint32_t literals,
+                   bool afterLiterals) {
+    const uint32_t far = offset - 1;
+    switch (form) {
+        case ReferenceForm::Low: {
+            const auto first = static_cast<uint8_t>((length - 19) & 0x0F);
+            return {static_cast<uint8_t>(afterLiterals ? first : first | 0xF0),
+                    static_cast<uint8_t>(far),
+                    static_cast<uint8_t>((far >> 8) << 3 | (length >= 35 ? 0x80 : 0) | literals)};
+        }
+        case ReferenceForm::Short:
+            return {static_cast<uint8_t>(0x10 | (length - 3)), static_cast<uint8_t>(far),
+                    static_cast<uint8_t>((far >> 8) << 3 | literals)};
+        case ReferenceForm::TwoByte:
+            return {static_cast<uint8_t>(0x20 | (length & 7)), static_cast<uint8_t>(offset),
+                    static_cast<uint8_t>(offset >> 8),
+                    static_cast<uint8_t>((length & 0xF8) | literals)};
+        case ReferenceForm::Long: {
+            const uint32_t over = length - 256;
+            return {static_cast<uint8_t>(0x28 | (over & 7)), static_cast<uint8_t>(far),
+                    static_cast<uint8_t>(far >> 8), static_cast<uint8_t>(over >> 3),
+                    static_cast<uint8_t>((over >> 11) << 3 | literals)};
+        }
+        case ReferenceForm::OneByte:
+            return {static_cast<uint8_t>(length << 4 | (far & 0x0F)),
+                    static_cast<uint8_t>((far >> 4) << 3 | literals)};
+    }
+    return {};
+}
+
 // Literal runs shorter than 32 bytes come out in their own orders, taken a run of source
 // bytes at a time, and nothing is written behind them.
 TEST(DwgR2007Decompressor, ShortLiteralsInTheirOrder) {
@@ -594,15 +648,7 @@ TEST(DwgR2007Decompressor, ShortLiteralsInTheirOrder) {
 // and the room set at every length near the end: what does not fit is not produced, the rest of
 // the room is zeros, and nothing is written past it.
 TEST(DwgR2007Decompressor, LiteralsWithRoomPastThemKeepTheirOrder) {
-    // Where each of a short literal's bytes comes from.
-    const std::vector<size_t> shortOrders[8] = {{},
-                                                {0},
-                                                {1, 0},
-                                                {2, 1, 0},
-                                                {0, 1, 2, 3},
-                                                {4, 0, 1, 2, 3},
-                                                {5, 1, 2, 3, 4, 0},
-                                                {6, 5, 1, 2, 3, 4, 0}};
+    const auto& shortOrders = ShortLiteralOrders;
     std::mt19937 rng(29);
     auto randomBytes = [&](size_t n) {
         Bytes b(n);
@@ -679,6 +725,105 @@ TEST(DwgR2007Decompressor, LiteralsWithRoomPastThemKeepTheirOrder) {
                 }
             }
         }
+}
+
+// References of every form one after another, near and far back, each asking for zero to seven
+// literals or followed by a literal run: where the output has room the short forms are read
+// from a table and their literals copied whatever their count, the rest one by one. Every byte
+// comes out as a byte-at-a-time copy makes it, into every room near the output's end (a
+// reference is cut there, a literal that does not fit ends the output before it).
+TEST(DwgR2007Decompressor, ReferencesOfEveryFormOneAfterAnother) {
+    std::mt19937 rng(41);
+    auto pick = [&](uint32_t lo, uint32_t hi) { return lo + rng() % (hi - lo + 1); };
+    Bytes packed, want(600);
+    for (auto& b : want) b = static_cast<uint8_t>(rng());
+    PutLiteral(packed, want.data(), want.size());
+    struct Item {
+        size_t End;
+        bool Literal;
+    };
+    std::vector<Item> items{{want.size(), true}};
+    bool afterLiterals = true;
+    for (int i = 0; i < 1500; ++i) {
+        const ReferenceRange& r = ReferenceRanges[i % std::size(ReferenceRanges)];
+        uint32_t length = pick(r.MinLength, r.MaxLength);
+        // A one-byte form of 0xF0 or more is not one after a reference without literals.
+        if (r.Form == ReferenceForm::OneByte && !afterLiterals) length = std::min(length, 14u);
+        const uint32_t most = std::min<uint32_t>(r.MaxOffset, uint32_t(want.size()));
+        const uint32_t offset = i % 4 == 0 ? pick(1, 15) : pick(16, most);
+        const uint32_t literals = pick(0, 7);
+        Append(packed, PutReference(r.Form, offset, length, literals, afterLiterals));
+        for (uint32_t k = 0; k < length; ++k) want.push_back(want[want.size() - offset]);
+        items.push_back({want.size(), false});
+        Bytes lit(literals == 0 && rng() % 2 ? pick(8, 60) : literals);
+        for (auto& b : lit) b = static_cast<uint8_t>(rng());
+        if (lit.size() >= 8) {
+            PutLiteral(packed, lit.data(), lit.size());
+        } else {
+            Bytes stored(lit.size());
+            for (size_t k = 0; k < lit.size(); ++k)
+                stored[ShortLiteralOrders[lit.size()][k]] = lit[k];
+            Append(packed, stored);
+        }
+        Append(want, lit);
+        if (!lit.empty()) items.push_back({want.size(), true});
+        afterLiterals = !lit.empty();
+    }
+    // The longest short form at every room near the end.
+    for (int i = 0; i < 6; ++i) {
+        Append(packed, PutReference(ReferenceForm::TwoByte, 300, 255, 0, afterLiterals));
+        for (uint32_t k = 0; k < 255; ++k) want.push_back(want[want.size() - 300]);
+        items.push_back({want.size(), false});
+        afterLiterals = false;
+    }
+    // A last literal run, so that the source has room past them.
+    const Bytes last(40, 0x5A);
+    PutLiteral(packed, last.data(), last.size());
+    Append(want, last);
+    items.push_back({want.size(), true});
+    TkwDWG2007Decompressor d;
+    for (size_t room = want.size() - 400; room <= want.size() + 20; ++room) {
+        size_t produced = 0;
+        for (const Item& item : items) {
+            if (item.End > room) {
+                if (!item.Literal) produced = room;
+                break;
+            }
+            produced = item.End;
+        }
+        Bytes out(room + 16, 0xEE);
+        ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), room), produced) << room;
+        Bytes expect(want.begin(), want.begin() + std::ptrdiff_t(produced));
+        expect.resize(room, 0);
+        expect.resize(room + 16, 0xEE);
+        ASSERT_EQ(out, expect) << room;
+    }
+}
+
+// A reference of each form reaching exactly to the output's start is read, with room past it in
+// the source and the output; one byte further back (or no way back) raises.
+TEST(DwgR2007Decompressor, ReferencesBeforeTheStartRaiseInEveryForm) {
+    Bytes literal(500, 7);
+    Bytes head;
+    PutLiteral(head, literal.data(), literal.size());
+    TkwDWG2007Decompressor d;
+    for (const ReferenceRange& r : ReferenceRanges) {
+        for (uint32_t offset : {r.MinOffset, 500u, 501u}) {
+            Bytes packed = head;
+            Append(packed, PutReference(r.Form, offset, r.MinLength, 0, true));
+            // A literal run after it, so that the source has room past the reference.
+            PutLiteral(packed, literal.data(), 40);
+            Bytes out(2000);
+            if (offset == 0 || offset > 500)
+                EXPECT_THROW(d.Decompress(packed.data(), packed.size(), out.data(), out.size()),
+                             EdwgError)
+                    << int(packed[head.size()]) << ", " << offset;
+            else
+                EXPECT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), out.size()),
+                          540 + r.MinLength)
+                    << int(packed[head.size()]) << ", " << offset;
+        }
+    }
 }
 
 TEST(DwgR2007Decompressor, LiteralOrderAndLengths) {
