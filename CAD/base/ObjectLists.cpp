@@ -60,11 +60,7 @@ int32_t TList::Add(void* Item) {
 
 void TList::Insert(int32_t Index, void* Item) {
     Grow(FItems.size() + 1);
-    // Groups add their children through Insert, nearly always at the end.
-    if (size_t(Index) == FItems.size())
-        FItems.push_back(Item);
-    else
-        FItems.insert(FItems.begin() + Index, Item);
+    FItems.insert(FItems.begin() + Index, Item);
     if (Item) Notify(Item, lnAdded);
 }
 
