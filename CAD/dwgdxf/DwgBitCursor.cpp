@@ -157,6 +157,41 @@ uint64_t DwgReadHBytewise(TkwBitCursor& c, uint8_t& code) {
     return DwgReadHandleBytes(c, head & 0x0F);
 }
 
+int32_t dwg_detail::ReadBSNearEnd(TkwBitCursor& c) {
+    switch (DwgReadBB(c)) {
+        case 0:
+            return DwgReadRS(c);
+        case 1:
+            return DwgReadRC(c);
+        case 2:
+            return 0;
+        default:
+            return 256;
+    }
+}
+
+int32_t dwg_detail::ReadBLNearEnd(TkwBitCursor& c) {
+    switch (DwgReadBB(c)) {
+        case 0:
+            return DwgReadRL(c);
+        case 1:
+            return DwgReadRC(c);
+        default:
+            return 0;
+    }
+}
+
+double dwg_detail::ReadBDNearEnd(TkwBitCursor& c) {
+    switch (DwgReadBB(c)) {
+        case 0:
+            return DwgReadRD(c);
+        case 1:
+            return 1.0;
+        default:
+            return 0.0;
+    }
+}
+
 uint64_t DwgReadBLL(TkwBitCursor& c) {
     const unsigned n = DwgRead3B(c);
     if (n == 0) return 0;

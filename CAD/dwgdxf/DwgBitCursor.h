@@ -89,6 +89,30 @@ inline double Sanitize(double v) {
     return (v != v || v > 1e101 || v < -1e101) ? 0.0 : v;
 }
 
+// The 64 bits from bit Pos of Data, first bit most significant; the caller knows that 64 bits
+// lie there before the end (the byte behind them is read when Pos is off a byte boundary).
+inline uint64_t Bits64At(const uint8_t* data, uint64_t pos) {
+    const unsigned sh = pos & 7;
+    const uint8_t* p = data + (pos >> 3);
+    uint64_t w = LoadBigEndian64(p);
+    if (sh) w = (w << sh) | (p[8] >> (8 - sh));
+    return w;
+}
+
+// A bit-coded value's code and value from one window: the bits from the cursor's bit on, first
+// bit most significant (at least 57 of them), when N bits (64 or more) lie before its end.
+inline bool WindowAhead(const TkwBitCursor& c, uint64_t n, uint64_t& w) {
+    if (c.Pos > c.End || c.End - c.Pos < n) [[unlikely]]
+        return false;
+    w = LoadBigEndian64(c.Data + (c.Pos >> 3)) << (c.Pos & 7);
+    return true;
+}
+
+// The bit-coded readers below near their cursor's end, a part at a time.
+int32_t ReadBSNearEnd(TkwBitCursor& c);
+int32_t ReadBLNearEnd(TkwBitCursor& c);
+double ReadBDNearEnd(TkwBitCursor& c);
+
 }  // namespace dwg_detail
 
 // N bits (1..57) as a number, first bit most significant.
@@ -102,10 +126,7 @@ inline uint64_t DwgReadBits(TkwBitCursor& c, unsigned n) {
 // 64 bits as a number, first bit most significant.
 inline uint64_t DwgReadBits64(TkwBitCursor& c) {
     dwg_detail::Require(c, 64);
-    const unsigned sh = c.Pos & 7;
-    const uint64_t byte = c.Pos >> 3;
-    uint64_t w = dwg_detail::LoadWindow(c);
-    if (sh) w = (w << sh) | (c.Data[byte + 8] >> (8 - sh));  // byte + 8 holds the last bits read
+    const uint64_t w = dwg_detail::Bits64At(c.Data, c.Pos);
     c.Pos += 64;
     return w;
 }
@@ -163,34 +184,56 @@ inline uint64_t DwgReadH(TkwBitCursor& c, uint8_t& code) {
     return DwgReadHBytewise(c, code);
 }
 
-// Bit-coded values.
+// Bit-coded values: a two-bit code, then the value it calls for. An object's fields are nearly
+// all read far from its end, where the code and a short or long value come from one window and
+// a double from one more; near the end they are read a part at a time.
 inline int32_t DwgReadBS(TkwBitCursor& c) {
-    switch (DwgReadBB(c)) {
+    uint64_t w;
+    if (!dwg_detail::WindowAhead(c, 64, w)) [[unlikely]]
+        return dwg_detail::ReadBSNearEnd(c);
+    switch (w >> 62) {
         case 0:
-            return DwgReadRS(c);
+            c.Pos += 18;
+            return static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(w >> 46)));
         case 1:
-            return DwgReadRC(c);
+            c.Pos += 10;
+            return static_cast<uint8_t>(w >> 54);
         case 2:
+            c.Pos += 2;
             return 0;
         default:
+            c.Pos += 2;
             return 256;
     }
 }
 inline int32_t DwgReadBL(TkwBitCursor& c) {
-    switch (DwgReadBB(c)) {
+    uint64_t w;
+    if (!dwg_detail::WindowAhead(c, 64, w)) [[unlikely]]
+        return dwg_detail::ReadBLNearEnd(c);
+    switch (w >> 62) {
         case 0:
-            return DwgReadRL(c);
+            c.Pos += 34;
+            return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(w >> 30)));
         case 1:
-            return DwgReadRC(c);
+            c.Pos += 10;
+            return static_cast<uint8_t>(w >> 54);
         default:
+            c.Pos += 2;
             return 0;
     }
 }
 uint64_t DwgReadBLL(TkwBitCursor& c);
 inline double DwgReadBD(TkwBitCursor& c) {
-    switch (DwgReadBB(c)) {
-        case 0:
-            return DwgReadRD(c);
+    uint64_t w;
+    if (!dwg_detail::WindowAhead(c, 66, w)) [[unlikely]]
+        return dwg_detail::ReadBDNearEnd(c);
+    c.Pos += 2;
+    switch (w >> 62) {
+        case 0: {
+            const uint64_t bits = dwg_detail::Bits64At(c.Data, c.Pos);
+            c.Pos += 64;
+            return dwg_detail::Sanitize(std::bit_cast<double>(__builtin_bswap64(bits)));
+        }
         case 1:
             return 1.0;
         default:

@@ -77,6 +77,87 @@ TEST(DwgBitCursor, DoubleWithDefault) {
     EXPECT_EQ(DwgReadDD(c, 2.5), 2.5);
 }
 
+// Bit-coded shorts, longs and doubles of each code, at every bit of a byte and at every distance
+// from the end up to past where they are read from one window: each reads what was written and
+// ends where it ends, in a buffer no longer than its bits (the sanitizers see a read past it),
+// and raises when its last bit is cut off.
+TEST(DwgBitCursor, BitCodedValuesReadTheSameWhereverTheyStandAndEnd) {
+    struct Case {
+        const char* Name;
+        std::function<void(TkwDWGBits&)> Write;
+        std::function<double(TkwBitCursor&)> Read;
+        double Expected;
+    };
+    const auto bs = [](int32_t v) -> Case {
+        return {"BS", [v](TkwDWGBits& b) { b.WriteBS(v); },
+                [](TkwBitCursor& c) { return double(DwgReadBS(c)); }, double(v)};
+    };
+    const auto bl = [](int32_t v) -> Case {
+        return {"BL", [v](TkwDWGBits& b) { b.WriteBL(v); },
+                [](TkwBitCursor& c) { return double(DwgReadBL(c)); }, double(v)};
+    };
+    const auto bd = [](double v, double read) -> Case {
+        return {"BD", [v](TkwDWGBits& b) { b.WriteBD(v); },
+                [](TkwBitCursor& c) { return DwgReadBD(c); }, read};
+    };
+    // The code no writer uses: a long or a double of 0.
+    const auto code3 = [](const char* name, std::function<double(TkwBitCursor&)> read) -> Case {
+        return {name,
+                [](TkwDWGBits& b) {
+                    b.WriteBit(true);
+                    b.WriteBit(true);
+                },
+                std::move(read), 0.0};
+    };
+    const Case cases[] = {
+        bs(0),
+        bs(5),
+        bs(255),
+        bs(256),
+        bs(1000),
+        bs(-1),
+        bs(-32768),
+        bl(0),
+        bl(7),
+        bl(255),
+        bl(256),
+        bl(-1),
+        bl(0x12345678),
+        code3("BL", [](TkwBitCursor& c) { return double(DwgReadBL(c)); }),
+        bd(0.0, 0.0),
+        bd(1.0, 1.0),
+        bd(2.5, 2.5),
+        bd(-1e-300, -1e-300),
+        bd(1e101, 1e101),
+        bd(1e200, 0.0),
+        bd(std::numeric_limits<double>::quiet_NaN(), 0.0),
+        code3("BD", [](TkwBitCursor& c) { return DwgReadBD(c); }),
+    };
+    for (const Case& k : cases)
+        for (unsigned lead = 0; lead < 8; ++lead)
+            for (unsigned tail = 0; tail <= 72; ++tail) {
+                SCOPED_TRACE(std::string(k.Name) + " " + std::to_string(k.Expected) + " at bit " +
+                             std::to_string(lead) + ", " + std::to_string(tail) + " bits behind");
+                TkwDWGBits b;
+                for (unsigned i = 0; i < lead; ++i) b.WriteBit(i % 2 == 0);
+                k.Write(b);
+                const uint64_t valueEnd = uint64_t(b.Position());
+                for (unsigned i = 0; i < tail; ++i) b.WriteBit(true);
+                const std::vector<uint8_t> bytes(b.Bytes().begin(), b.Bytes().end());
+                TkwBitCursor c = MakeBitCursor(bytes);
+                c.Pos = lead;
+                c.End = valueEnd + tail;
+                EXPECT_EQ(k.Read(c), k.Expected);
+                EXPECT_EQ(c.Pos, valueEnd);
+                if (tail == 0) {
+                    TkwBitCursor cut = MakeBitCursor(bytes);
+                    cut.Pos = lead;
+                    cut.End = valueEnd - 1;
+                    EXPECT_THROW(k.Read(cut), EdwgError);
+                }
+            }
+}
+
 TEST(DwgBitCursor, ObjectTypeLineWeightAndModularValues) {
     auto d = Bits("01 00010000");
     auto c = MakeBitCursor(d);
