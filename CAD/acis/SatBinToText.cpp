@@ -41,6 +41,19 @@ enum TkwSabTag : uint8_t {
 constexpr size_t kNumberRoom = 64;
 // Room for what any tag writes but its text: three numbers, or a reference or a count.
 constexpr size_t kTagRoom = 3 * kNumberRoom + 2;
+// The room records for a parse are first written in: a small solid's.
+constexpr size_t kTextRoom = 4096;
+
+// Where FormatShortest writes x in plain decimals, which read back without an exponent.
+bool WrittenFixed(double x) {
+    const double a = std::fabs(x);
+    return x == 0 || (std::isfinite(x) && a >= 1e-4 && a < 1e15);
+}
+
+// A character a number's mark is written with.
+bool InMark(char c) {
+    return c == kSatNumberMark || (c >= '0' && c <= '9');
+}
 
 // The shortest text that reads back as x, as platform::FormatShortest writes it, and the
 // delimiter, written at at: the fixed form straight from std::to_chars where FormatShortest
@@ -49,7 +62,7 @@ char* WriteShortest(char* at, double x, char delimiter) {
     char* end = at;
     if (x == 0) {
         *end++ = '0';
-    } else if (const double a = std::fabs(x); std::isfinite(x) && a >= 1e-4 && a < 1e15) {
+    } else if (WrittenFixed(x)) {
         // A whole number's fixed form is its digits, which the integer writer finds sooner.
         if (x == std::trunc(x))
             end = std::to_chars(at, at + kNumberRoom - 1, int64_t(x)).ptr;
@@ -130,7 +143,9 @@ std::string_view TkwSATBinToTxtConv::ReadString(size_t lengthBytes) {
     size_t start = std::min(FPos, FBinFile.size());
     length = std::min(length, FBinFile.size() - start);
     FPos = start + length;
-    return {reinterpret_cast<const char*>(FBinFile.data()) + start, length};
+    const char* text = reinterpret_cast<const char*>(FBinFile.data()) + start;
+    if (FMarked && std::memchr(text, kSatNumberMark, length)) FMarkClash = true;
+    return {text, length};
 }
 
 char* TkwSATBinToTxtConv::Grow(char* at, size_t more) {
@@ -154,6 +169,14 @@ double TkwSATBinToTxtConv::ReadDouble() {
 }
 
 char* TkwSATBinToTxtConv::PutDouble(char* at, double x) {
+    if (FMarked && WrittenFixed(x)) {
+        *at++ = kSatNumberMark;
+        at = std::to_chars(at, at + kNumberRoom - 2, FMarked->size()).ptr;
+        *at++ = FDelimiter;
+        // Zero is written "0", which reads as plus zero.
+        FMarked->push_back(x == 0 ? 0.0 : x);
+        return at;
+    }
     const auto bits = std::bit_cast<uint64_t>(x);
     TWrittenDouble& kept =
         FWrittenDoubles[size_t((bits * 0x9E3779B97F4A7C15ull) >> (64 - kKeptDoubleBits))];
@@ -171,11 +194,11 @@ char* TkwSATBinToTxtConv::PutDouble(char* at, double x) {
     return end;
 }
 
-std::string TkwSATBinToTxtConv::ReadRecord() {
+size_t TkwSATBinToTxtConv::ReadRecord(size_t from) {
     // The record is written at out, in FLine's room: each tag makes room for the most it
     // writes, a text tag for its text too.
-    char* out = FLine.data();
-    char* limit = out + FLine.size();
+    char* out = FLine.data() + from;
+    char* limit = FLine.data() + FLine.size();
     auto room = [&](size_t more) {
         if (size_t(limit - out) >= more) return;
         out = Grow(out, more);
@@ -253,7 +276,7 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
             case tagEndOfRecord:
                 *out++ = FEofStr;
                 *out++ = FDelimiter;
-                return std::string(FLine.data(), out);
+                return size_t(out - FLine.data());
             case tagPosition:
             case tagVector:
                 for (int i = 0; i < 3; ++i) putDouble(ReadDouble());
@@ -277,10 +300,10 @@ std::string TkwSATBinToTxtConv::ReadRecord() {
                 break;
         }
     }
-    return std::string(FLine.data(), out);
+    return size_t(out - FLine.data());
 }
 
-bool TkwSATBinToTxtConv::Convert(char delimiter, char eofStr) {
+bool TkwSATBinToTxtConv::Start(char delimiter, char eofStr) {
     if (FBinFile.empty()) return false;
     static constexpr std::string_view bodyName = "body";
     const auto* begin = FBinFile.data();
@@ -291,11 +314,47 @@ bool TkwSATBinToTxtConv::Convert(char delimiter, char eofStr) {
     FPos = static_cast<size_t>(std::max<std::ptrdiff_t>(hit - begin - 2, 0));
     FEofStr = eofStr;
     FDelimiter = delimiter;
-    FTextFile.assign(1, "ACIS File Header");
-    while (FPos < FBinFile.size()) FTextFile.push_back(ReadRecord());
+    return true;
+}
+
+bool TkwSATBinToTxtConv::Convert(char delimiter, char eofStr) {
+    if (!Start(delimiter, eofStr)) return false;
+    FTextFile.assign(1, std::string(kSatFileHeaderLine));
+    while (FPos < FBinFile.size()) {
+        // The record may move FLine's room.
+        const size_t end = ReadRecord(0);
+        FTextFile.emplace_back(FLine.data(), end);
+    }
     if (FTextFile.size() > 1) return true;
     FTextFile.clear();
     return false;
+}
+
+bool TkwSATBinToTxtConv::ConvertForParse(char delimiter, char eofStr,
+                                         TkwSatMarkedRecords& records) {
+    records.Ends.clear();
+    records.Numbers.clear();
+    if (!Start(delimiter, eofStr)) return false;
+    const size_t start = FPos;
+    FMarked = InMark(delimiter) || InMark(eofStr) ? nullptr : &records.Numbers;
+    FMarkClash = false;
+    for (;;) {
+        FLine.resize(std::max(FLine.size(), kTextRoom));
+        std::copy(kSatFileHeaderLine.begin(), kSatFileHeaderLine.end(), FLine.begin());
+        records.Ends.assign(1, kSatFileHeaderLine.size());
+        while (FPos < FBinFile.size()) records.Ends.push_back(ReadRecord(records.Ends.back()));
+        FLine.resize(records.Ends.back());
+        if (!FMarkClash) break;
+        // Written again with no marks, which could not be told from the text.
+        FPos = start;
+        FMarked = nullptr;
+        records.Numbers.clear();
+        FMarkClash = false;
+    }
+    FMarked = nullptr;
+    records.Text = std::move(FLine);
+    FLine = {};
+    return records.Ends.size() > 1;
 }
 
 }  // namespace ravlin

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CAD/acis/SatParser.h"
+
 namespace ravlin {
 
 class TkwSATBinToTxtConv {
@@ -27,6 +29,10 @@ public:
     void Clear();
     // False when there is no binary data, no body record, or nothing came out.
     bool Convert(char delimiter, char eofStr);
+    // The records for a parse, in one text: Convert's lines but for the marked doubles (none
+    // when a text of the data holds the mark or the delimiter or end mark is one of a mark's
+    // characters). False as Convert.
+    bool ConvertForParse(char delimiter, char eofStr, TkwSatMarkedRecords& records);
 
     int32_t SatStringCount() const { return static_cast<int32_t>(FTextFile.size()); }
     const std::vector<std::string>& SatStrings() const { return FTextFile; }
@@ -51,9 +57,16 @@ private:
         char Text[kKeptDoubleText];
     };
     std::array<TWrittenDouble, kKeptDoubles> FWrittenDoubles{};
+    // While records for a parse are written: the marked doubles' values.
+    std::vector<double>* FMarked = nullptr;
+    // A text of the data holds the mark.
+    bool FMarkClash = false;
 
-    std::string ReadRecord();
-    // The shortest text that reads back as x and the delimiter, written at at.
+    // Where the records begin, FPos there; false without a body record.
+    bool Start(char delimiter, char eofStr);
+    // The next record written into FLine from the offset from on; where it ends there.
+    size_t ReadRecord(size_t from);
+    // The shortest text that reads back as x, or its mark, and the delimiter, written at at.
     char* PutDouble(char* at, double x);
     // Where at stands in FLine once FLine has grown to hold more characters from there.
     char* Grow(char* at, size_t more);

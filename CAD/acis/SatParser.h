@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,28 @@
 
 namespace ravlin {
 
+// The line binary data's text and records begin with, and the record numbered 0 of drawings'
+// text.
+inline constexpr std::string_view kSatFileHeaderLine = "ACIS File Header";
+
+// A double of records written for a parse alone stands as this mark and its index in Numbers:
+// the parse takes the value instead of reading back the text it would be written as.
+inline constexpr char kSatNumberMark = '\x01';
+
+// Binary ACIS data as records for a parse (TkwSATBinToTxtConv::ConvertForParse): the SAT text
+// the converter writes, but for the doubles of the plain decimal form, which are marks.
+struct TkwSatMarkedRecords {
+    std::string Text;
+    // Where each record ends in Text; the first is the file header line.
+    std::vector<size_t> Ends;
+    std::vector<double> Numbers;
+};
+
 // The SAT data of one solid as its entity keeps it.
 struct TkwSatData {
     std::vector<std::string> Lines;
+    // Parsed instead of the lines when set; they are decoded.
+    const TkwSatMarkedRecords* Marked = nullptr;
     // The lines are plain SAT text; otherwise they are in the encoded form of drawing records.
     bool Decoded = false;
     // The data came as a SAT file or stream (records numbered from 0) rather than from drawing
@@ -73,8 +93,8 @@ public:
     bool Parse(const TkwSatData& data, TkwBrepRoot& root, TkwSatWireSink* sink);
 
     const TkwSATFileHeader& Header() const { return FHeader; }
-    // Views of the data's lines, of the decoded lines or of records the parse made anew: valid
-    // while the parser and the data's lines are, unchanged.
+    // Views of the data's lines or marked records, of the decoded lines or of records the parse
+    // made anew: valid while the parser and the data are, unchanged.
     const std::vector<std::string_view>& Records() const { return FSATStrings; }
     const std::vector<int32_t>& BodiesIndexes() const { return FBodiesIndexes; }
 
@@ -88,8 +108,11 @@ private:
     std::vector<std::string_view> FSATStrings;
     // The decoded text of encoded lines, the lines one after the other.
     std::string FDecoded;
-    // Records made anew: lines without their tabs, records joined from several lines.
+    // Records made anew: lines without their tabs, records joined from several lines, texts
+    // with their marked numbers written out.
     std::deque<std::string> FChanged;
+    // The values of the marked numbers; none for plain text.
+    std::span<const double> FNumbers;
     char FDelimiter = ' ';
     char FEofStr = '#';
     TkwBrepList<TkwBody>* FBody = nullptr;
@@ -130,6 +153,7 @@ private:
 
     // Loading and preparing the records
     void LoadRecords(const TkwSatData& data);
+    void LoadMarkedRecords(const TkwSatMarkedRecords& marked);
     void DecodeLines(const std::vector<std::string>& lines);
     void DecodeJoinedLines(const std::vector<std::string>& lines);
     bool PrepareRecords(bool satDirect);
@@ -141,8 +165,10 @@ private:
     std::string_view GetRecordName(int32_t n);
     std::string_view GetRecordData(int32_t n, int32_t field);
     std::string_view ReadToken(std::string_view text, size_t& pos);
-    // platform::TryParseDouble, the long texts' results kept.
+    // platform::TryParseDouble, the long texts' results kept and marked numbers' taken.
     bool ReadNumber(std::string_view token, double& value);
+    // The text with its marked numbers written as the converter writes them.
+    std::string_view Unmarked(std::string_view text);
     double NumberOr0(std::string_view token);
     double ReadDouble(std::string_view text, size_t& pos);
     int32_t ReadInteger(std::string_view text, size_t& pos);

@@ -11,8 +11,6 @@ namespace ravlin {
 
 namespace {
 
-constexpr std::string_view kFileHeaderLine = "ACIS File Header";
-
 bool ParseInt32(std::string_view token, int32_t& value) {
     if (!token.empty() && token[0] == '+') token.remove_prefix(1);
     if (token.empty()) return false;
@@ -119,7 +117,10 @@ std::string_view ReadNthToken(std::string_view text, int32_t n, char delimiter) 
 void TkwSATParser::LoadRecords(const TkwSatData& data) {
     FSATStrings.clear();
     FChanged.clear();
-    if (data.Decoded)
+    FNumbers = {};
+    if (data.Marked)
+        LoadMarkedRecords(*data.Marked);
+    else if (data.Decoded)
         FSATStrings.assign(data.Lines.begin(), data.Lines.end());
     else
         DecodeLines(data.Lines);
@@ -128,6 +129,16 @@ void TkwSATParser::LoadRecords(const TkwSatData& data) {
         std::string& changed = FChanged.emplace_back(line);
         std::erase(changed, '\t');
         line = changed;
+    }
+}
+
+void TkwSATParser::LoadMarkedRecords(const TkwSatMarkedRecords& marked) {
+    FNumbers = marked.Numbers;
+    FSATStrings.reserve(marked.Ends.size());
+    size_t start = 0;
+    for (const size_t end : marked.Ends) {
+        FSATStrings.push_back(std::string_view(marked.Text).substr(start, end - start));
+        start = end;
     }
 }
 
@@ -185,7 +196,7 @@ bool TkwSATParser::PrepareRecords(bool satDirect) {
         if (FHeader.Version < 200)
             for (auto& ordinal : FBodiesIndexes) --ordinal;
         else
-            FSATStrings.insert(FSATStrings.begin(), kFileHeaderLine);
+            FSATStrings.insert(FSATStrings.begin(), kSatFileHeaderLine);
     }
     return true;
 }
@@ -294,6 +305,12 @@ std::string_view TkwSATParser::ReadToken(std::string_view text, size_t& pos) {
 }
 
 bool TkwSATParser::ReadNumber(std::string_view token, double& value) {
+    if (!FNumbers.empty() && !token.empty() && token[0] == kSatNumberMark) {
+        size_t index = 0;
+        std::from_chars(token.data() + 1, token.data() + token.size(), index);
+        value = index < FNumbers.size() ? FNumbers[index] : 0.0;
+        return true;
+    }
     if (token.size() < kKeptNumberShortest || token.size() > kKeptNumberLongest)
         return platform::TryParseDouble(token, value);
     // The slot by the text's first and last eight characters and its length.
@@ -352,12 +369,29 @@ size_t TkwSATParser::FindFlagWord(int32_t n, std::string_view word) {
     return pos + 1;
 }
 
+std::string_view TkwSATParser::Unmarked(std::string_view text) {
+    size_t mark = FNumbers.empty() ? text.npos : text.find(kSatNumberMark);
+    if (mark == text.npos) return text;
+    std::string& out = FChanged.emplace_back();
+    for (; mark != text.npos; mark = text.find(kSatNumberMark)) {
+        out.append(text.substr(0, mark));
+        double value = 0;
+        const size_t end = std::min(text.find(FDelimiter, mark), text.size());
+        ReadNumber(text.substr(mark, end - mark), value);
+        out += platform::FormatShortest(value);
+        text.remove_prefix(end);
+    }
+    out.append(text);
+    return out;
+}
+
 std::string_view TkwSATParser::GetBracedData(int32_t n) {
+    // Its readers find tokens by their text.
     std::string_view record = GetRecord(n);
     const size_t open = record.find('{');
     const size_t close = record.rfind('}');
-    if (open == record.npos || close == record.npos || close < open) return record;
-    return record.substr(open + 1, close - open - 1);
+    if (open == record.npos || close == record.npos || close < open) return Unmarked(record);
+    return Unmarked(record.substr(open + 1, close - open - 1));
 }
 
 int32_t TkwSATParser::CheckRecordType(int32_t n, std::string_view name1, std::string_view name2) {

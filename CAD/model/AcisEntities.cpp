@@ -55,12 +55,23 @@ struct AcisMesherOffInThread {
 void TkwDXFACISEntity::BeforeFree() {
     TkwBrepEntity::BeforeFree();
     FProprietaryData.clear();
+    FBinary = {};
+    FMarked.reset();
 }
 
 void TkwDXFACISEntity::ReleaseItems() {
     TkwBrepEntity::ReleaseItems();
     DropTree();
     FProprietaryData.shrink_to_fit();
+}
+
+const std::vector<std::string>& TkwDXFACISEntity::ProprietaryData() const {
+    if (FProprietaryData.empty() && !FBinary.Bytes.empty()) {
+        TkwSATBinToTxtConv converter(FBinary.Bytes.data(), FBinary.Bytes.size());
+        if (converter.Convert(FBinary.Delimiter, FBinary.EofStr))
+            FProprietaryData = converter.TakeSatStrings();
+    }
+    return FProprietaryData;
 }
 
 void TkwDXFACISEntity::DropTree() {
@@ -71,6 +82,8 @@ void TkwDXFACISEntity::DropTree() {
 
 void TkwDXFACISEntity::SetProprietaryData(std::vector<std::string> lines) {
     FProprietaryData = std::move(lines);
+    FBinary = {};
+    FMarked.reset();
     DropTree();
 }
 
@@ -85,6 +98,7 @@ void TkwDXFACISEntity::AssignEntity(const TkwDXFEntity* source) {
     if (!s) return;
     Clear(true);
     SetProprietaryData(s->FProprietaryData);
+    FBinary = s->FBinary;
     FEncoded = s->FEncoded;
     FProprietaryDataDecoded = s->FProprietaryDataDecoded;
     FDelimiter = s->FDelimiter;
@@ -96,16 +110,21 @@ void TkwDXFACISEntity::AssignEntity(const TkwDXFEntity* source) {
 void TkwDXFACISEntity::LoadFromMemory(const uint8_t* mem, size_t size, bool satDirect) {
     Clear(true);
     FProprietaryData.clear();
+    FBinary = {};
+    FMarked.reset();
     if (!mem || size == 0) return;
     const std::span<const uint8_t> bytes(mem, size);
     if (IsACISBinary(bytes)) {
         TkwSATBinToTxtConv converter(mem, size);
-        if (converter.Convert(FDelimiter, FEofStr)) FProprietaryData = converter.TakeSatStrings();
+        auto marked = std::make_unique<TkwSatMarkedRecords>();
+        if (!converter.ConvertForParse(FDelimiter, FEofStr, *marked)) return;
+        FBinary = {{mem, mem + size}, FDelimiter, FEofStr};
+        FMarked = std::move(marked);
     } else {
         FProprietaryData =
             AcisTextLines(std::string_view(reinterpret_cast<const char*>(mem), size));
+        if (FProprietaryData.empty()) return;
     }
-    if (FProprietaryData.empty()) return;
     FProprietaryDataDecoded = true;
     FIncorrectAttribsChecked = true;
     FSATDirect = satDirect;
@@ -129,7 +148,14 @@ void TkwDXFACISEntity::AfterLoad(TkwDXFConverter* converter) {
 }
 
 void TkwDXFACISEntity::ParseSat(TkwDXFConverter* converter) {
-    if (!converter || FProprietaryData.empty()) return;
+    // Binary data's records are decoded text: lines marked encoded since are read as such.
+    const bool binary = !FBinary.Bytes.empty() && FProprietaryDataDecoded;
+    if (!converter || (!binary && ProprietaryData().empty())) return;
+    if (binary && !FMarked) {
+        TkwSATBinToTxtConv records(FBinary.Bytes.data(), FBinary.Bytes.size());
+        FMarked = std::make_unique<TkwSatMarkedRecords>();
+        records.ConvertForParse(FBinary.Delimiter, FBinary.EofStr, *FMarked);
+    }
     TkwSATParser parser;
     parser.TolvaneAvailable = IsTolvaneAvailable();
     parser.DrawingR2004OrLater = converter->HeadVarStruct().Version >= acR2004;
@@ -139,11 +165,16 @@ void TkwDXFACISEntity::ParseSat(TkwDXFConverter* converter) {
         // however the parse ends.
         TkwSatData data;
         struct TLent {
-            std::vector<std::string>& Owner;
+            std::vector<std::string>* Owner;
             TkwSatData& Data;
-            ~TLent() { Owner = std::move(Data.Lines); }
-        } lent{FProprietaryData, data};
-        data.Lines = std::move(FProprietaryData);
+            ~TLent() {
+                if (Owner) *Owner = std::move(Data.Lines);
+            }
+        } lent{binary ? nullptr : &FProprietaryData, data};
+        if (binary)
+            data.Marked = FMarked.get();
+        else
+            data.Lines = std::move(FProprietaryData);
         data.Decoded = FProprietaryDataDecoded;
         data.SATDirect = FSATDirect;
         data.Delimiter = FDelimiter;
@@ -155,6 +186,8 @@ void TkwDXFACISEntity::ParseSat(TkwDXFConverter* converter) {
             TkwBrepEntity::Clear(true);
         }
     }
+    // Made again from the bytes for another parse.
+    FMarked.reset();
     TkwCreatorEntityBase* base = &creator;
     void* meshParam[3] = {base, nullptr, nullptr};
     TkwInitTolvaneData mesh{};

@@ -32,12 +32,13 @@ public:
     void BuildMesh(TkwBrepMeshParams& params) override;
 
     // Binary ACIS data becomes SAT text (nothing when it does not convert); anything else is
-    // taken as SAT text.
+    // taken as SAT text. Binary data is kept and its text made when first asked: the parse
+    // reads records of its own.
     void LoadFromMemory(const uint8_t* mem, size_t size, bool satDirect);
 
     bool Encoded() const { return FEncoded; }
     void SetEncoded(bool value) { FEncoded = value; }
-    const std::vector<std::string>& ProprietaryData() const { return FProprietaryData; }
+    const std::vector<std::string>& ProprietaryData() const;
     // New lines: the next AfterLoad parses again.
     void SetProprietaryData(std::vector<std::string> lines);
     bool ProprietaryDataDecoded() const { return FProprietaryDataDecoded; }
@@ -62,7 +63,17 @@ private:
     void DropTree();
 
     bool FEncoded = true;
-    std::vector<std::string> FProprietaryData;
+    // Made from FBinary when first asked, if there is binary data.
+    mutable std::vector<std::string> FProprietaryData;
+    // Binary data and the delimiter and end mark it was loaded with.
+    struct TBinarySat {
+        std::vector<uint8_t> Bytes;
+        char Delimiter = ' ';
+        char EofStr = '#';
+    };
+    TBinarySat FBinary;
+    // Binary data's records for the parse, made at the load; the parse drops them.
+    std::unique_ptr<TkwSatMarkedRecords> FMarked;
     bool FProprietaryDataDecoded = false;
     bool FIncorrectAttribsChecked = false;
     char FDelimiter = ' ';

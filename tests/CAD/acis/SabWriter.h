@@ -1,7 +1,9 @@
 #pragma once
 // Binary ACIS data built in the tests.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,5 +46,49 @@ public:
 private:
     std::vector<uint8_t> FBytes;
 };
+
+// SAT records as binary data: each double made by number from the value its text gives, each
+// word "I" written as word when one is given.
+inline std::vector<uint8_t> SabOfSat(const std::vector<std::string>& records,
+                                     const std::function<void(SabWriter&, double)>& number,
+                                     const std::string& word = "") {
+    SabWriter w;
+    for (const std::string& record : records) {
+        size_t start = 0;
+        for (bool first = true; start < record.size(); first = false) {
+            size_t end = record.find(' ', start);
+            if (end == std::string::npos) end = record.size();
+            std::string token = record.substr(start, end - start);
+            start = end + 1;
+            char* stop = nullptr;
+            const double value = std::strtod(token.c_str(), &stop);
+            if (first) {
+                // A compound name: each part but the last a sub-identifier.
+                for (size_t dash; (dash = token.find('-')) != std::string::npos;) {
+                    w.Ident(14, token.substr(0, dash));
+                    token.erase(0, dash + 1);
+                }
+                w.Ident(13, token);
+            } else if (token == "#") {
+                w.Tag(17);
+            } else if (token[0] == '$') {
+                w.Tag(12).Int(std::stoi(token.substr(1)));
+            } else if (token == "{" || token == "}") {
+                w.Tag(token == "{" ? 15 : 16);
+            } else if (token == "forward" || token == "reversed") {
+                w.Tag(token == "forward" ? 11 : 10);
+            } else if (!token.empty() && *stop == '\0') {
+                number(w, value);
+            } else {
+                w.Ident(13, token == "I" && !word.empty() ? word : token);
+            }
+        }
+    }
+    return w.Bytes();
+}
+
+inline std::vector<uint8_t> SabOfSat(const std::vector<std::string>& records) {
+    return SabOfSat(records, [](SabWriter& w, double x) { w.Tag(6).Double(x); });
+}
 
 }  // namespace qeltest

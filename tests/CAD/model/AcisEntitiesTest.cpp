@@ -3,11 +3,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "CAD/acis/SatBinToText.h"
 #include "CAD/model/Attributes.h"
 #include "CAD/model/Blocks.h"
 #include "CAD/model/Circles.h"
@@ -18,6 +20,7 @@
 #include "CAD/model/Lines.h"
 #include "CAD/model/ModelClasses.h"
 #include "CAD/model/Solids.h"
+#include "tests/CAD/acis/SabWriter.h"
 #include "tests/CAD/acis/SatSamples.h"
 
 namespace ravlin {
@@ -314,6 +317,54 @@ TEST_F(AcisEntities, LoadFromMemoryTakesBinaryAndTextData) {
     EXPECT_FALSE(other->ProprietaryDataDecoded());
     conv->Loads(other);
     EXPECT_EQ(other->Count(), 0);
+}
+
+// Binary data is parsed from records of its own and its lines made when asked: what it draws and
+// the lines it gives are those of its text, loaded, copied, parsed again, or marked encoded.
+TEST_F(AcisEntities, BinaryDataDrawsAndGivesItsText) {
+    const std::vector<uint8_t> binary = qeltest::SabOfSat(qeltest::SatBoxes(2).Records());
+    TkwSATBinToTxtConv converter(binary.data(), binary.size());
+    ASSERT_TRUE(converter.Convert(' ', '#'));
+    const std::vector<std::string> lines = converter.SatStrings();
+    const auto drawn = [](const TkwDXFACISEntity& solid) {
+        std::vector<TFPoint> points;
+        for (const TkwDXFLine* line : ChildrenOf<TkwDXFLine>(solid)) {
+            points.push_back(line->Point());
+            points.push_back(line->Point1());
+        }
+        return points;
+    };
+    const auto same = [](const std::vector<TFPoint>& a, const std::vector<TFPoint>& b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](const TFPoint& p, const TFPoint& q) {
+                   return p.X == q.X && p.Y == q.Y && p.Z == q.Z;
+               });
+    };
+    for (const bool decoded : {true, false}) {
+        SCOPED_TRACE(decoded ? "decoded" : "marked encoded");
+        auto* text = LoadSolid(lines, true, decoded);
+        auto* solid = conv->MakeObject<TkwDXF3dSolid>();
+        solid->LoadFromMemory(binary.data(), binary.size(), true);
+        solid->SetProprietaryDataDecoded(decoded);
+        auto* copy = conv->MakeObject<TkwDXF3dSolid>();
+        copy->AssignEntity(solid);
+        conv->Loads(solid);
+        conv->Loads(copy);
+        EXPECT_EQ(ChildrenOf<TkwDXFLine>(*text).size(), decoded ? 48u : 0u);
+        EXPECT_TRUE(same(drawn(*solid), drawn(*text)));
+        EXPECT_TRUE(same(drawn(*copy), drawn(*text)));
+        // Parsed again once its tree is gone.
+        solid->Clear(true);
+        ASSERT_EQ(solid->Brep(), nullptr);
+        conv->Loads(solid);
+        ASSERT_NE(solid->Brep(), nullptr);
+        EXPECT_TRUE(same(drawn(*solid), drawn(*text)));
+        EXPECT_EQ(solid->ProprietaryData(), lines);
+        EXPECT_EQ(copy->ProprietaryData(), lines);
+        // New lines replace the data.
+        solid->SetProprietaryData({"700 0 1 0"});
+        EXPECT_EQ(solid->ProprietaryData(), std::vector<std::string>{"700 0 1 0"});
+    }
 }
 
 // The fake mesher logs every call; when a face is finished it reports the face's straight
