@@ -1,6 +1,7 @@
 #include "CAD/model/MapEntities.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "CAD/base/SortedFind.h"
 #include "CAD/model/Entity.h"
@@ -43,10 +44,41 @@ void TkwMapEntities::CreateGeneratedList() {
     if (!FGenerated) FGenerated = std::make_unique<Queue>();
 }
 
+TkwMapEntities::Queue::Member& TkwMapEntities::Queue::SlotOf(const TkwDXFEntity* entity) {
+    // The address's bits spread by a multiply: objects lie a few hundred bytes apart.
+    const uint64_t spread = uint64_t(reinterpret_cast<uintptr_t>(entity)) * 0x9E3779B97F4A7C15ULL;
+    const size_t mask = Members.size() - 1;
+    for (size_t at = size_t(spread >> 32) & mask;; at = (at + 1) & mask)
+        if (Members[at].Entity == entity || !Members[at].Entity) return Members[at];
+}
+
+TkwMapEntities::Queue::Member& TkwMapEntities::Queue::SlotToAdd(const TkwDXFEntity* entity) {
+    if (2 * (Taken + 1) > Members.size()) {
+        // A load queues a few hundred: the first room holds them without a rehash. Members
+        // that left are dropped on the way, as they stand for nothing.
+        const size_t slots = std::max<size_t>(kFirstSlots, 2 * Members.size());
+        if (Members.empty()) Order.reserve(kFirstSlots / 2);
+        std::vector<Member> old = std::exchange(Members, std::vector<Member>(slots));
+        Taken = 0;
+        for (const Member& m : old)
+            if (m.At != 0) {
+                SlotOf(m.Entity) = m;
+                ++Taken;
+            }
+    }
+    return SlotOf(entity);
+}
+
 void TkwMapEntities::AddEntityToGeneratedList(TkwDXFEntity* entity) {
     if (!FGenerated || !entity) return;
-    if (FGenerated->Members.emplace(entity, FGenerated->Order.size()).second)
-        FGenerated->Order.push_back(entity);
+    Queue::Member& m = FGenerated->SlotToAdd(entity);
+    if (m.At != 0) return;
+    if (!m.Entity) {
+        m.Entity = entity;
+        ++FGenerated->Taken;
+    }
+    FGenerated->Order.push_back(entity);
+    m.At = FGenerated->Order.size();
 }
 
 void TkwMapEntities::AddEntitiesToGeneratedList(TkwDXFEntity* entities) {
@@ -60,11 +92,11 @@ void TkwMapEntities::AddEntitiesToGeneratedList(TkwDXFEntity* entities) {
 }
 
 bool TkwMapEntities::RemoveEntityFromGeneratedList(TkwDXFEntity* entity) {
-    if (!FGenerated) return false;
-    auto it = FGenerated->Members.find(entity);
-    if (it == FGenerated->Members.end()) return false;
-    FGenerated->Order[it->second] = nullptr;
-    FGenerated->Members.erase(it);
+    if (!FGenerated || FGenerated->Members.empty()) return false;
+    Queue::Member& m = FGenerated->SlotOf(entity);
+    if (m.At == 0) return false;
+    FGenerated->Order[m.At - 1] = nullptr;
+    m.At = 0;
     return true;
 }
 
@@ -73,7 +105,7 @@ void TkwMapEntities::RemoveEntities(bool (*gone)(const TkwDXFEntity*)) {
     if (!FGenerated) return;
     for (TkwDXFEntity*& e : FGenerated->Order)
         if (e && gone(e)) {
-            FGenerated->Members.erase(e);
+            FGenerated->SlotOf(e).At = 0;
             e = nullptr;
         }
 }

@@ -1,11 +1,9 @@
 #pragma once
 // The handle map of a drawing database: its entities by handle, and the queue of objects that
 // get generated handles when loading ends.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace ravlin {
@@ -36,19 +34,33 @@ public:
     void AddEntitiesToGeneratedList(TkwDXFEntity* entities);
     bool RemoveEntityFromGeneratedList(TkwDXFEntity* entity);
     bool InGeneratedList(const TkwDXFEntity* entity) const {
-        return FGenerated && FGenerated->Members.contains(const_cast<TkwDXFEntity*>(entity));
+        return FGenerated && FGenerated->Holds(entity);
     }
     // Queued objects still without a handle get maxHandle + 1, which becomes the new maximum;
     // the queue is freed, also on failure.
     void ApplyAndFreeGeneratedList(uint64_t& maxHandle);
 
 private:
-    // An object that leaves leaves a null slot, so removal stays cheap in long queues. The
-    // queue lives for one load and takes its room from one arena, freed with it.
+    // An object that leaves leaves a null slot, so removal stays cheap in long queues. Where
+    // each member stands in the order is found by open addressing on its address: a load
+    // queues a few hundred objects, and a hash map's node each cost more than the rest.
     struct Queue {
-        std::pmr::monotonic_buffer_resource Arena{4096};
-        std::pmr::vector<TkwDXFEntity*> Order{&Arena};
-        std::pmr::unordered_map<TkwDXFEntity*, size_t> Members{&Arena};
+        static constexpr size_t kFirstSlots = 512;
+        struct Member {
+            const TkwDXFEntity* Entity = nullptr;  // null: a free slot
+            size_t At = 0;                         // its place in Order + 1; 0 once it left
+        };
+        std::vector<TkwDXFEntity*> Order;
+        std::vector<Member> Members;  // a power of two of slots, at most half of them taken
+        size_t Taken = 0;
+
+        // The entity's slot, or the free one where it would go.
+        Member& SlotOf(const TkwDXFEntity* entity);
+        // The entity's slot with room for one more.
+        Member& SlotToAdd(const TkwDXFEntity* entity);
+        bool Holds(const TkwDXFEntity* entity) {
+            return !Members.empty() && SlotOf(entity).At != 0;
+        }
     };
 
     TkwDXFConverter* FConverter;
