@@ -162,31 +162,50 @@ constexpr uint32_t XRecordRunHow(TkwDWGVersion v, uint16_t codePage) {
     sink.Keep();
 }
 
-// An item walked through at the load: its value read and forgotten, its text or chunk passed.
-struct TdwgXRecordItemPassed {
-    struct TPassed {
-        size_t size() const { return 0; }
-        void ReadXText(TdwgStringReader& reader) { reader.SkipXText(); }
-        void ReadRaw(std::span<const uint8_t>, size_t) {}
+// Passes over a run's items as reading them would, raising where it would: each item's code and
+// the length of its value, nothing read into anything.
+void WalkXRecordRun(std::span<const uint8_t> run, TkwDWGVersion v) {
+    // The bytes of the values of fixed size, by kind.
+    constexpr uint8_t kFixed[] = {0, 1, 2, 4, 8, 8, 24, 0, 0};
+    // A text's count of characters, then before R2007 its code page, each character one byte,
+    // from R2007 two.
+    const bool wide = v >= acR2007;
+    const size_t textHead = wide ? 2 : 3, charBytes = wide ? 2 : 1;
+    const uint8_t* at = run.data();
+    const uint8_t* const end = at + run.size();
+    const auto need = [&](size_t n) {
+        if (n > size_t(end - at)) [[unlikely]]
+            DwgThrowPastEnd();
     };
-
-    int16_t Code = 0;
-    TdwgXValue Value = dxvNone;
-    uint8_t Byte = 0;
-    int16_t Short = 0;
-    int32_t Long = 0;
-    int64_t Long64 = 0;
-    double Real = 0;
-    TFPoint Point{};
-    TPassed Text;
-};
+    while (at < end) {
+        need(2);
+        const auto code = int16_t(at[0] | at[1] << 8);
+        at += 2;
+        size_t n = 0;
+        switch (const TdwgXValue value = DwgXRecordValue(code)) {
+            case dxvText: {
+                need(textHead);
+                const auto count = int16_t(at[0] | at[1] << 8);
+                at += textHead;
+                if (count > 0) n = size_t(count) * charBytes;
+                break;
+            }
+            case dxvBinary:
+                need(1);
+                n = *at++;
+                break;
+            default:
+                n = kFixed[value];
+        }
+        need(n);
+        at += n;
+    }
+}
 
 // An XRecord's run as the load keeps it: copied into a block of its own for a record, and walked
-// through, nothing of its items kept.
+// through, nothing of its items read.
 class TdwgXRecordRun {
 public:
-    using value_type = TdwgXRecordItemPassed;
-
     explicit TdwgXRecordRun(bool keep) : FKeep(keep) {}
 
     uint8_t* Room(size_t n) {
@@ -195,8 +214,7 @@ public:
         FSize = n;
         return FBytes.get();
     }
-    TdwgXRecordItemPassed& emplace_back() { return FItem; }
-    void pop_back() {}
+    void Walk(std::span<const uint8_t> run, TkwDWGVersion v) { WalkXRecordRun(run, v); }
 
     void HandTo(TkwDXFXRecord& record, TkwDWGVersion v, uint16_t codePage) {
         if (FBytes)
@@ -204,7 +222,6 @@ public:
     }
 
 private:
-    TdwgXRecordItemPassed FItem;
     std::unique_ptr<uint8_t[]> FBytes;
     size_t FSize = 0;
     bool FKeep;

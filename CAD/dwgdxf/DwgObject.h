@@ -412,7 +412,8 @@ public:
     // A run of items of whole bytes behind the count of its bytes: each read by Item(run
     // visitor, item) into the item List.emplace_back gives, until the run ends (TdwgRunIn::Items).
     // A count the data cannot hold raises before any item is made. A list that keeps the run
-    // gives the room it is copied into: List.Room(bytes), null for none.
+    // gives the room it is copied into, List.Room(bytes) (null for none), and one that reads its
+    // items later passes over them itself, List.Walk(run, version), raising where reading would.
     template <class TList, class TItem>
     void Run(TList& list, TItem item) {
         int32_t bytes = 0;
@@ -433,8 +434,11 @@ public:
         } else {
             BitCursorAdvance(FC, 8 * uint64_t(n));
         }
-        TdwgRunIn in({at, n}, FVersion, TextCodePage());
-        in.Items(list, item);
+        const std::span<const uint8_t> run(at, n);
+        if constexpr (requires { list.Walk(run, FVersion); })
+            list.Walk(run, FVersion);
+        else
+            TdwgRunIn(run, FVersion, TextCodePage()).Items(list, item);
     }
     // The code page of the object's texts, for 8-bit texts of extended data that name none.
     uint16_t TextCodePage() const {

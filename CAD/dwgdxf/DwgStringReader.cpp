@@ -72,13 +72,6 @@ std::string_view TdwgWideStringReader::ReadXText(TdwgTextRoom& room) {
     return TextIntoRoom(room, text);
 }
 
-void TdwgWideStringReader::SkipXText() {
-    const int32_t count = ReadLengthRS();
-    if (count <= 0) return;
-    if (size_t(count) > BitCursorRemaining(*FPBit) / 16) DwgThrowPastEnd();
-    FPBit->Pos += 16 * uint64_t(count);
-}
-
 void TdwgWideStringReaderParse::ReadText(std::string& s) {
     TdwgWideStringReader::ReadText(s);
     DecodeEscapes(s);
@@ -120,14 +113,6 @@ std::string_view TdwgAnsiStringReader::ReadXText(TdwgTextRoom& room) {
     if (text.back() == '\0') text.remove_suffix(1);
     if (platform::IsUtf8AsItIs(text, codePage)) return TextIntoRoom(room, text);
     return TextIntoRoom(room, platform::CodePageToUtf8(text, codePage));
-}
-
-void TdwgAnsiStringReader::SkipXText() {
-    const int32_t count = ReadLengthRS();
-    DwgReadRC(*FPBit);  // the code page
-    if (count <= 0) return;
-    if (uint64_t(count) * 8 > BitCursorRemaining(*FPBit)) DwgThrowPastEnd();
-    FPBit->Pos += 8 * uint64_t(count);
 }
 
 void TdwgAnsiStringReader::ReadBytes(int32_t count, int32_t codePage, std::string& s) {

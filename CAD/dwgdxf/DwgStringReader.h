@@ -49,8 +49,6 @@ public:
     // The same read into ROOM: the text lies at the start of the last room taken; its bytes
     // there.
     virtual std::string_view ReadXText(TdwgTextRoom& room);
-    // The same passed over: nothing decoded, and raising where reading it would.
-    virtual void SkipXText() = 0;
 
 protected:
     TkwBitCursor* FPBit = nullptr;
@@ -64,7 +62,6 @@ public:
     void ReadXText(std::string& s) override { ReadChars(ReadLengthRS(), s); }
     // Units on a byte boundary are made UTF-8 straight into the room, where they lie.
     std::string_view ReadXText(TdwgTextRoom& room) override;
-    void SkipXText() override;
 
 protected:
     void ReadChars(int32_t count, std::string& s);
@@ -86,7 +83,6 @@ public:
     void ReadXText(std::string& s) override;
     // Reads the text's bytes straight into the room.
     std::string_view ReadXText(TdwgTextRoom& room) override;
-    void SkipXText() override;
 
 protected:
     void ReadBytes(int32_t count, int32_t codePage, std::string& s);
