@@ -756,43 +756,54 @@ bool ReadLiteralLength(const uint8_t*& src, const uint8_t* srcEnd, uint32_t op, 
 }
 
 #if defined(__x86_64__)
-// The fields of a back-reference by its first byte, so that its four short forms are read without
-// a branch on which it is (the data leave that branch unpredictable). With B the bytes after the
-// first (the lowest first) and Op the one of them at OpShift whose low bits ask for literals:
+// The fields of a back-reference by its code: its first byte, plus 0x100 where it follows a
+// reference that asks for no literals (there 0x00 to 0x0F are literal runs and 0x1F0 to 0x1FF
+// stand for them), so that its four short forms are read without a branch on which it is (the
+// data leave that branch unpredictable). With B the bytes after the first (the lowest first) and
+// Op the last of them (ShortReferenceSize):
 //   length = Length + ((Op & LengthMask) >> LengthShift)
 //   offset = Offset + (B & LowMask) + ((Op & OffsetMask) << OffsetShift)
 // as ReadBackReference reads them. The long form (0x28 to 0x2F) reads as offset 0, which sends it
 // to ReadBackReference.
 struct ReferenceForm {
     uint16_t LowMask;
-    uint8_t Size, OpShift, Length, LengthMask, LengthShift, Offset, OffsetMask, OffsetShift;
+    uint8_t Length, LengthMask, LengthShift, Offset, OffsetMask, OffsetShift;
 };
-constexpr std::array<ReferenceForm, 256> ReferenceForms = [] {
-    std::array<ReferenceForm, 256> forms{};
-    for (uint32_t first = 0; first < 256; ++first) {
+constexpr std::array<ReferenceForm, 512> ReferenceForms = [] {
+    std::array<ReferenceForm, 512> forms{};
+    for (uint32_t code = 0; code < 512; ++code) {
+        const uint32_t first = code >= 0x1F0 ? code & 0x0F : code & 0xFF;
         const uint8_t low = uint8_t(first & 0x0F);
-        ReferenceForm& f = forms[first];
+        ReferenceForm& f = forms[code];
         if (first < 0x10)
-            f = {0xFF, 2, 8, uint8_t(low + 19), 0x80, 3, 1, 0x78, 5};
+            f = {0xFF, uint8_t(low + 19), 0x80, 3, 1, 0x78, 5};
         else if (first < 0x20)
-            f = {0xFF, 2, 8, uint8_t(low + 3), 0, 0, 1, 0xF8, 5};
+            f = {0xFF, uint8_t(low + 3), 0, 0, 1, 0xF8, 5};
         else if (first < 0x28)
-            f = {0xFFFF, 3, 16, uint8_t(first & 7), 0xF8, 0, 0, 0, 0};
+            f = {0xFFFF, uint8_t(first & 7), 0xF8, 0, 0, 0, 0};
         else if (first < 0x30)
             f = {};
         else
-            f = {0, 1, 0, uint8_t(first >> 4), 0, 0, uint8_t(low + 1), 0xF8, 1};
+            f = {0, uint8_t(first >> 4), 0, 0, uint8_t(low + 1), 0xF8, 1};
     }
     return forms;
 }();
 
+// The bytes after a short back-reference's first byte, by its code as ReferenceForms takes it:
+// the last of them asks for literals.
+[[gnu::always_inline]] inline uint32_t ShortReferenceSize(uint32_t code) {
+    // Reckoned, not looked up: the next opcode's place waits on it.
+    const uint32_t first = code & 0xFF;
+    return 1 + uint32_t(first < 0x30) + uint32_t((first >> 4) == 2) + uint32_t(code >= 0x1F0);
+}
+
 // Back-references and the literals each asks for, one after another while the source has 32
 // bytes and the output 320 bytes of room (a short form's length is at most 255), for processors
-// that have AVX2: the form from ReferenceForms, the literals by one shuffle whatever their count
-// (for none it writes only past the output's end, which later bytes cover), and one branch on
-// whether a literal run comes next. Answers true at a literal run (Op its opcode); false at a
-// reference left to the careful reader (Op its first byte, Src past it): the long form, an
-// offset under sixteen or before the output's start, or too little room.
+// that have AVX2: the form from ReferenceForms by the reference's code, the literals by one
+// shuffle whatever their count (for none it writes only past the output's end, which later bytes
+// cover), and one branch on whether a literal run comes next. Answers true at a literal run (Op its
+// opcode); false at a reference left to the careful reader (Op its first byte, Src past it): the
+// long form, an offset under sixteen or before the output's start, or too little room.
 [[gnu::target("avx2")]] inline bool UnpackReferencesWide(const uint8_t*& src, const uint8_t* srcEnd,
                                                          uint8_t*& o, const uint8_t* aDest,
                                                          const uint8_t* oEnd, uint32_t& op) {
@@ -800,11 +811,12 @@ constexpr std::array<ReferenceForm, 256> ReferenceForms = [] {
         const ReferenceForm& f = ReferenceForms[op];
         uint32_t b;
         std::memcpy(&b, src, 4);
-        const uint32_t last = (b >> f.OpShift) & 0xFF;
+        const uint32_t size = ShortReferenceSize(op);
+        const uint32_t last = (b >> (8 * size - 8)) & 0xFF;
         const size_t length = f.Length + ((last & f.LengthMask) >> f.LengthShift);
         const size_t offset = f.Offset + (b & f.LowMask) + ((last & f.OffsetMask) << f.OffsetShift);
-        if (offset < 16 || offset > size_t(o - aDest)) return false;
-        src += f.Size;
+        if (offset < 16 || offset > size_t(o - aDest)) break;
+        src += size;
         DwgCopyFarBackReference(o, offset, length);
         o += length;
         const size_t few = last & 7;
@@ -812,14 +824,15 @@ constexpr std::array<ReferenceForm, 256> ReferenceForms = [] {
         o += few;
         src += few;
         const uint32_t next = *src++;
-        // After a reference that asks for no literals, an opcode under 0x10 is a literal run and
-        // one of 0xF0 or more is the form of those under 0x10.
-        op = next;
-        if ((few | (next >> 4)) == 0) return true;
-        // A select, not a branch: the data leave it unpredictable.
-        const uint32_t high = uint32_t(few == 0) & uint32_t(next >= 0xF0);
-        op -= high * 0xF0;
+        op = next | uint32_t(few == 0) << 8;
+        if ((op >> 4) == 0x10) {
+            op = next;
+            return true;
+        }
     }
+    // The careful reader takes a reference after one without literals as the first byte it
+    // stands for.
+    op = op >= 0x1F0 ? op & 0x0F : op & 0xFF;
     return false;
 }
 #endif
