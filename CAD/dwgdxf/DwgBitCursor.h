@@ -74,6 +74,10 @@ inline uint64_t LoadWindow(const TkwBitCursor& c) {
     const uint64_t endByte = (c.End + 7) >> 3;
     if (byte + 8 <= endByte) [[likely]]
         return LoadBigEndian64(c.Data + byte);
+    // Within eight bytes of the end, where an object's last handles lie: the eight bytes before
+    // the end, moved up to the cursor's byte, so that the end's zeros come in behind.
+    if (byte < endByte && endByte >= 8)
+        return LoadBigEndian64(c.Data + endByte - 8) << (8 * (byte + 8 - endByte));
     uint64_t w = 0;
     for (unsigned i = 0; i < 8 && byte + i < endByte; ++i)
         w |= uint64_t(c.Data[byte + i]) << (56 - 8 * i);

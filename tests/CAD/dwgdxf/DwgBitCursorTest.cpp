@@ -514,6 +514,57 @@ TEST(DwgBitCursor, WideTexts) {
     EXPECT_EQ(c.Pos, 0u);
 }
 
+// Reads near the end take their window from the bytes before the end, the cursor's own and
+// those before it: in buffers shorter and longer than a window (no byte behind them), at every
+// position and end, widths of bits around a byte's and a handle read what a reader bit by bit
+// reads, and a read that does not fit raises.
+TEST(DwgBitCursor, ReadsNearTheEndTakeOnlyTheirOwnBits) {
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return uint8_t(seed >> 23);
+    };
+    for (size_t size : {1, 2, 5, 7, 8, 9, 12, 17}) {
+        std::vector<uint8_t> d(size);
+        for (uint8_t& b : d) b = next();
+        // A handle's head of a count that fits the buffer now and then.
+        if (size > 3) d[size - 3] = uint8_t(0x40 | (size % 3));
+        const auto bit = [&d](uint64_t i) { return (d[i / 8] >> (7 - i % 8)) & 1; };
+        const auto bitsAt = [&bit](uint64_t pos, unsigned n) {
+            uint64_t v = 0;
+            for (unsigned i = 0; i < n; ++i) v = (v << 1) | bit(pos + i);
+            return v;
+        };
+        for (uint64_t end = 0; end <= 8 * size; ++end)
+            for (uint64_t pos = 0; pos <= end; ++pos) {
+                SCOPED_TRACE(std::to_string(size) + " bytes, bits " + std::to_string(pos) + " to " +
+                             std::to_string(end));
+                for (unsigned n : {1, 2, 7, 8, 9, 31, 57}) {
+                    TkwBitCursor c = MakeBitCursor(d);
+                    c.Pos = pos;
+                    c.End = end;
+                    if (n > end - pos) {
+                        EXPECT_THROW(DwgReadBits(c, n), EdwgError);
+                        continue;
+                    }
+                    EXPECT_EQ(DwgReadBits(c, n), bitsAt(pos, n)) << n << " bits";
+                }
+                TkwBitCursor c = MakeBitCursor(d);
+                c.Pos = pos;
+                c.End = end;
+                uint8_t code = 0;
+                const uint64_t count = end - pos >= 8 ? bitsAt(pos + 4, 4) : 0;
+                if (end - pos < 8 || 8 + 8 * count > end - pos) {
+                    EXPECT_THROW(DwgReadH(c, code), EdwgError);
+                    continue;
+                }
+                EXPECT_EQ(DwgReadH(c, code), count ? bitsAt(pos + 8, unsigned(8 * count)) : 0);
+                EXPECT_EQ(code, bitsAt(pos, 4));
+                EXPECT_EQ(c.Pos, pos + 8 + 8 * count);
+            }
+    }
+}
+
 TEST(DwgBitCursor, HandlesAtAnyBit) {
     // A head byte (code 5, count N) and N bytes, at every bit offset, with no room behind them
     // and with a word of room (the handle read from one window or byte by byte); counts above
