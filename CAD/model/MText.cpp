@@ -97,8 +97,23 @@ void ApplyRun(TkwDXFText& text, const TkwMTextRun& run, TkwDXFStyle* style,
     text.SetLayer(source.Layer());
     text.SetLineWeight(source.LineWeight());
     if (styleFormat.LineType && !text.LineType()) text.SetLineType(styleFormat.LineType);
-    text.CreateTextParse() = run.Parse;
 }
+
+// A run's layout record, copied into room of the caller's and lent to the run's text while
+// it loads: the text reads the run's non-breaking spaces there and writes its metrics into it.
+class TkwLentParse {
+public:
+    TkwLentParse(TkwDXFText& text, const TkwMTextRun& run, TkwTextParse& room) : FText(text) {
+        room = run.Parse;
+        text.LendTextParse(&room);
+    }
+    ~TkwLentParse() { FText.ReleaseTextParse(); }
+    TkwLentParse(const TkwLentParse&) = delete;
+    TkwLentParse& operator=(const TkwLentParse&) = delete;
+
+private:
+    TkwDXFText& FText;
+};
 
 // Map nodes kept on this thread from one MText's layout to the next: a layout remembers dozens
 // of measures, each a node with a key and a text of its own, and the next one reuses their room.
@@ -261,9 +276,12 @@ private:
             TkwOwned<TkwDXFText> placed = keep ? MakeEntity<TkwDXFText>() : nullptr;
             TkwDXFText& t = keep ? *placed : *FProbe;
             ApplyRun(t, run, FStyle, FFormat, FSource);
-            t.AfterLoad(FConverter);
+            {
+                TkwLentParse lent(t, run, FParse);
+                t.AfterLoad(FConverter);
+            }
             m.Frame = {t.GetMatrix(), t.StartPoint(), t.Box()};
-            m.FontParams = t.TextParse()->FontParams;
+            m.FontParams = FParse.FontParams;
             m.Height = static_cast<float>(t.Height());
             m.Scale = static_cast<float>(t.Scale());
             m.UseDefaultFont = t.UseDefaultFont();
@@ -456,7 +474,8 @@ private:
     TkwLoadedTexts FLoaded;
     std::string FKey;  // the last run's, its room kept from measure to measure
     std::string FLoadKey;
-    TkwTextLine FLine;  // an unloaded measure's, its strings' room kept likewise
+    TkwTextLine FLine;    // an unloaded measure's, its strings' room kept likewise
+    TkwTextParse FParse;  // lent to a text while it loads
     int64_t FUnkept = 0;
 };
 
@@ -635,8 +654,9 @@ bool TkwDXFMText::ParseText(TkwDXFConverter* converter, std::vector<TkwDXFEntity
     if (cells) parser.SetCells(&cellData);
     const bool result = parser.Parse(source);
 
-    // The runs become the block's texts; a run keeps its layout record only while it loads. A
+    // The runs become the block's texts; a run lends its layout record only while it loads. A
     // run last measured as it stands was loaded by that measure: that text is taken.
+    TkwTextParse parse;
     for (const TkwMTextRun& run : parser.Runs()) {
         TkwOwned<TkwDXFText> text = services.TakeLoaded(run);
         const bool loaded = text != nullptr;
@@ -651,9 +671,9 @@ bool TkwDXFMText::ParseText(TkwDXFConverter* converter, std::vector<TkwDXFEntity
             raw->RegisterInConverter(converter);
             raw->AttachConverter(converter);
         } else {
+            TkwLentParse lent(*raw, run, parse);
             raw->LoadHooks(converter);
         }
-        raw->ReleaseTextParse();
     }
     for (const TkwMTextLine& l : parser.StackLines()) {
         const bool hasRun = l.Run >= 0 && size_t(l.Run) < parser.Runs().size();

@@ -334,13 +334,6 @@ std::string TkwDXFText::FontName() const {
     return style->GetPrimaryFontName();
 }
 
-TkwTextParse& TkwDXFText::CreateTextParse() {
-    std::unique_ptr<TkwTextParse>& parse = MakeRare().TextParse;
-    if (!parse) parse = std::make_unique<TkwTextParse>();
-    *parse = {};
-    return *parse;
-}
-
 void TkwDXFText::ApplyDrawingDefaults(TkwDXFConverter* converter) {
     if (!converter) return;
     if (FHeight <= 0) SetHeight(converter->HeadVarStruct().TextSize);

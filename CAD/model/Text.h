@@ -141,12 +141,12 @@ public:
     const TFMatrix& GetMatrix() const { return FMatrix; }
     const TFMatrix& SHXMatrix() const { return FMatrix; }
 
-    // The layout record a run of multi-line text shares with the parser.
-    TkwTextParse* TextParse() const { return FRare ? FRare->TextParse.get() : nullptr; }
-    TkwTextParse& CreateTextParse();
-    void ReleaseTextParse() {
-        if (FRare) FRare->TextParse.reset();
-    }
+    // The layout record a run of multi-line text lends the text for its load: the text reads
+    // its non-breaking spaces there and writes its metrics back. Given back before the record
+    // goes.
+    TkwTextParse* TextParse() const { return FTextParse; }
+    void LendTextParse(TkwTextParse* parse) { FTextParse = parse; }
+    void ReleaseTextParse() { FTextParse = nullptr; }
     // The MText that draws a text holding underline or overline codes; null otherwise.
     TkwDXFMText* MText() const { return FRare ? FRare->MText : nullptr; }
 
@@ -191,7 +191,6 @@ private:
     // What few texts have, apart, so that the others carry no room for it.
     struct TkwTextRare {
         TFPoint Extrusion{0, 0, 1};
-        std::unique_ptr<TkwTextParse> TextParse;
         TkwDXFMText* MText = nullptr;
         // The MText in the text's own store, when it is kept there.
         TkwStoreRef MTextRef;
@@ -218,6 +217,7 @@ private:
     void DropMText();
 
     std::unique_ptr<TkwTextRare> FRare;
+    TkwTextParse* FTextParse = nullptr;  // lent, while an MText loads the text
     TFPoint FPoint1{};
     TkwTableItem FTextStyleItem;
     double FLineWeight = 0;

@@ -394,6 +394,31 @@ TEST_F(MTextLoading, OneLineProbesMeasuredWithoutLoadingATextMeasureAsTheirLoad)
     conv->OnFindFont = nullptr;
 }
 
+// A run of non-breaking spaces is laid out as dots, which have ink, and shown as blanks: its
+// text keeps the blanks and the dots' box, whether the wrap placed it or the block loads it.
+TEST_F(MTextLoading, NonBreakingSpacesKeepTheBoxOfDots) {
+    TkwDXFStyle* tt = dynamic_cast<TkwDXFStyle*>(conv->StyleByName("TT"));
+    tt->SetPrimaryFont("arial.ttf");
+    tt->SetFontName("Arial");
+    tt->LoadHooks(conv.get());
+    for (const char* text : {"A\\~A", "Aa\\~\\~aA", "wrapped words A\\~A and words A\\~\\~A"}) {
+        SCOPED_TRACE(text);
+        TkwDXFMText* m = MText(text);
+        m->SetStyle(tt);
+        m->SetRectWidth(12);
+        m->LoadHooks(conv.get());
+        int blanks = 0;
+        for (const TkwDXFText* t : Children<TkwDXFText>(m)) {
+            if (t->Text().find_first_not_of(' ') != std::string::npos) continue;
+            ++blanks;
+            EXPECT_TRUE(t->UnicodeText().empty());
+            EXPECT_FALSE(IsBadFRect(t->Box()));
+            EXPECT_GT(t->Box().Top - t->Box().Bottom, 0);
+        }
+        EXPECT_GT(blanks, 0);
+    }
+}
+
 // The texts of an MText's block take the line type that a text loaded alone takes (the table's
 // BYLAYER), not the MText's own: texts placed by the wrap and loaded there, and texts loaded
 // when the block is made.

@@ -75,9 +75,12 @@ TEST(TextEntity, RarelySetValuesReadBackAndCopy) {
         }
     }
     EXPECT_EQ(t->TextParse(), nullptr);
-    t->CreateTextParse().TwiddleCount = 3;
+    TkwTextParse parse;
+    parse.TwiddleCount = 3;
+    t->LendTextParse(&parse);
     EXPECT_EQ(t->TextParse()->TwiddleCount, 3u);
-    EXPECT_EQ(t->CreateTextParse().TwiddleCount, 0u);
+    copy->AssignEntity(t.get());
+    EXPECT_EQ(copy->TextParse(), nullptr);  // a lent record stays with its borrower
     t->ReleaseTextParse();
     EXPECT_EQ(t->TextParse(), nullptr);
     EXPECT_EQ(t->MText(), nullptr);
