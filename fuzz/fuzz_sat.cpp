@@ -1,7 +1,8 @@
 // SAT text through the parser and its wire pictures. The first byte chooses how the lines are
 // taken: bit 0 numbered from 0 (a SAT file), bit 1 plain text (else encoded drawing lines),
 // bit 2 a mesher present, bit 3 an R2004 or later drawing, bit 4 through a 3DSOLID entity of a
-// drawing, which loads the lines, ellipses and splines it draws.
+// drawing, which loads the lines, ellipses and splines it draws, bit 5 the text whole, split
+// where the parse reads it (else lines split at LF here).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,7 +32,10 @@ void ParseInASolid(const ravlin::TkwSatData& sat) {
     (void)registered;
     auto conv = ravlin::MakeConverter<>();
     auto* solid = conv->MakeObject<ravlin::TkwDXF3dSolid>();
-    solid->SetProprietaryData(sat.Lines);
+    if (sat.Text.empty())
+        solid->SetProprietaryData(sat.Lines);
+    else
+        solid->SetProprietaryText(std::string(sat.Text));
     solid->SetSATDirect(sat.SATDirect);
     solid->SetProprietaryDataDecoded(sat.Decoded);
     conv->Loads(solid);
@@ -46,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ravlin::TkwSatData sat;
     sat.SATDirect = flags & 1;
     sat.Decoded = flags & 2;
+    if (flags & 32) sat.Text = text;
     size_t start = 0;
-    while (start <= text.size()) {
+    while (!(flags & 32) && start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == text.npos) end = text.size();
         sat.Lines.emplace_back(text.substr(start, end - start));

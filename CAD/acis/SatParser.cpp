@@ -39,7 +39,8 @@ bool TkwSATParser::Parse(const TkwSatData& data, TkwBrepRoot& root, TkwSatWireSi
     FEofStr = data.EofStr;
     FHeader = DefaultSatHeader();
     FParsingStatus = false;
-    if (data.Marked ? data.Marked->Ends.empty() : data.Lines.empty()) return false;
+    if (data.Marked ? data.Marked->Ends.empty() : data.Lines.empty() && data.Text.empty())
+        return false;
     FBody = &root.Body();
     LoadRecords(data);
     if (!PrepareRecords(data.SATDirect)) return false;

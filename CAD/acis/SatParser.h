@@ -40,6 +40,8 @@ struct TkwSatData {
     std::vector<std::string> Lines;
     // Parsed instead of the lines when set; they are decoded.
     const TkwSatMarkedRecords* Marked = nullptr;
+    // Read instead of the lines when not empty: its lines as SplitSatLines splits them.
+    std::string_view Text;
     // The lines are plain SAT text; otherwise they are in the encoded form of drawing records.
     bool Decoded = false;
     // The data came as a SAT file or stream (records numbered from 0) rather than from drawing
@@ -106,6 +108,8 @@ private:
     // own coordinates, the wire pictures are placed where the body stands.
     TFMatrix FWireMatrix{};
     std::vector<std::string_view> FSATStrings;
+    // The lines of the data's text or lines, to be decoded.
+    std::vector<std::string_view> FLines;
     // The decoded text of encoded lines, the lines one after the other.
     std::string FDecoded;
     // Records made anew: lines without their tabs, records joined from several lines, texts
@@ -154,8 +158,8 @@ private:
     // Loading and preparing the records
     void LoadRecords(const TkwSatData& data);
     void LoadMarkedRecords(const TkwSatMarkedRecords& marked);
-    void DecodeLines(const std::vector<std::string>& lines);
-    void DecodeJoinedLines(const std::vector<std::string>& lines);
+    void DecodeLines(std::span<const std::string_view> lines);
+    void DecodeJoinedLines(std::span<const std::string_view> lines);
     bool PrepareRecords(bool satDirect);
     void ParseHeader(const std::vector<std::string_view>& headerLines, bool satDirect);
     void JoinRecordLines();

@@ -118,12 +118,18 @@ void TkwSATParser::LoadRecords(const TkwSatData& data) {
     FSATStrings.clear();
     FChanged.clear();
     FNumbers = {};
-    if (data.Marked)
+    if (data.Marked) {
         LoadMarkedRecords(*data.Marked);
-    else if (data.Decoded)
-        FSATStrings.assign(data.Lines.begin(), data.Lines.end());
-    else
-        DecodeLines(data.Lines);
+    } else {
+        // Plain lines are the records; encoded ones are decoded into them.
+        std::vector<std::string_view>& lines = data.Decoded ? FSATStrings : FLines;
+        lines.clear();
+        if (!data.Text.empty())
+            ForEachSatLine(data.Text, [&lines](std::string_view line) { lines.push_back(line); });
+        else
+            lines.assign(data.Lines.begin(), data.Lines.end());
+        if (!data.Decoded) DecodeLines(FLines);
+    }
     for (std::string_view& line : FSATStrings) {
         if (line.find('\t') == std::string_view::npos) continue;
         std::string& changed = FChanged.emplace_back(line);
@@ -142,16 +148,16 @@ void TkwSATParser::LoadMarkedRecords(const TkwSatMarkedRecords& marked) {
     }
 }
 
-void TkwSATParser::DecodeLines(const std::vector<std::string>& lines) {
+void TkwSATParser::DecodeLines(std::span<const std::string_view> lines) {
     // The lines as they would split once joined by LF and decoded: one each, but for an empty
     // last one. A line that decodes to a break of its own splits the joined text instead. The
     // text has room for every line before the first, so that the views stay where they point.
     size_t size = 0;
-    for (const std::string& line : lines) size += line.size() + 1;
+    for (const std::string_view line : lines) size += line.size() + 1;
     FDecoded.clear();
     FDecoded.reserve(size);
     FSATStrings.reserve(lines.size());
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         const size_t at = FDecoded.size();
         AppendDecodedSatLine(FDecoded, line);
         const std::string_view decoded = std::string_view(FDecoded).substr(at);
@@ -163,7 +169,7 @@ void TkwSATParser::DecodeLines(const std::vector<std::string>& lines) {
     if (!FSATStrings.empty() && FSATStrings.back().empty()) FSATStrings.pop_back();
 }
 
-void TkwSATParser::DecodeJoinedLines(const std::vector<std::string>& lines) {
+void TkwSATParser::DecodeJoinedLines(std::span<const std::string_view> lines) {
     FSATStrings.clear();
     FDecoded.clear();
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -86,10 +86,8 @@ void TdwgACISEntity::SetSatText(const std::vector<std::string>& blocks) {
         text += block;
         AdaptSatBlock(text, at);
     }
-    std::vector<std::string> lines;
-    SplitSatLines(text, lines);
     auto& acis = EntityAs<TkwDXFACISEntity>();
-    acis.SetProprietaryData(std::move(lines));
+    acis.SetProprietaryText(std::move(text));
     acis.SetProprietaryDataDecoded(false);
 }
 

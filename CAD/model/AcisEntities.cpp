@@ -55,6 +55,7 @@ struct AcisMesherOffInThread {
 void TkwDXFACISEntity::BeforeFree() {
     TkwBrepEntity::BeforeFree();
     FProprietaryData.clear();
+    FText = {};
     FBinary = {};
     FMarked.reset();
 }
@@ -66,6 +67,7 @@ void TkwDXFACISEntity::ReleaseItems() {
 }
 
 const std::vector<std::string>& TkwDXFACISEntity::ProprietaryData() const {
+    if (FProprietaryData.empty() && !FText.empty()) SplitSatLines(FText, FProprietaryData);
     if (FProprietaryData.empty() && !FBinary.Bytes.empty()) {
         TkwSATBinToTxtConv converter(FBinary.Bytes.data(), FBinary.Bytes.size());
         if (converter.Convert(FBinary.Delimiter, FBinary.EofStr))
@@ -82,9 +84,15 @@ void TkwDXFACISEntity::DropTree() {
 
 void TkwDXFACISEntity::SetProprietaryData(std::vector<std::string> lines) {
     FProprietaryData = std::move(lines);
+    FText = {};
     FBinary = {};
     FMarked.reset();
     DropTree();
+}
+
+void TkwDXFACISEntity::SetProprietaryText(std::string text) {
+    SetProprietaryData({});
+    FText = std::move(text);
 }
 
 void TkwDXFACISEntity::Clear(bool doFree) {
@@ -98,6 +106,7 @@ void TkwDXFACISEntity::AssignEntity(const TkwDXFEntity* source) {
     if (!s) return;
     Clear(true);
     SetProprietaryData(s->FProprietaryData);
+    FText = s->FText;
     FBinary = s->FBinary;
     FEncoded = s->FEncoded;
     FProprietaryDataDecoded = s->FProprietaryDataDecoded;
@@ -109,9 +118,7 @@ void TkwDXFACISEntity::AssignEntity(const TkwDXFEntity* source) {
 
 void TkwDXFACISEntity::LoadFromMemory(const uint8_t* mem, size_t size, bool satDirect) {
     Clear(true);
-    FProprietaryData.clear();
-    FBinary = {};
-    FMarked.reset();
+    SetProprietaryData({});
     if (!mem || size == 0) return;
     const std::span<const uint8_t> bytes(mem, size);
     if (IsACISBinary(bytes)) {
@@ -150,7 +157,9 @@ void TkwDXFACISEntity::AfterLoad(TkwDXFConverter* converter) {
 void TkwDXFACISEntity::ParseSat(TkwDXFConverter* converter) {
     // Binary data's records are decoded text: lines marked encoded since are read as such.
     const bool binary = !FBinary.Bytes.empty() && FProprietaryDataDecoded;
-    if (!converter || (!binary && ProprietaryData().empty())) return;
+    // A text not split yet is read where it lies.
+    const bool text = !binary && FProprietaryData.empty() && !FText.empty();
+    if (!converter || (!binary && !text && ProprietaryData().empty())) return;
     if (binary && !FMarked) {
         TkwSATBinToTxtConv records(FBinary.Bytes.data(), FBinary.Bytes.size());
         FMarked = std::make_unique<TkwSatMarkedRecords>();
@@ -170,9 +179,11 @@ void TkwDXFACISEntity::ParseSat(TkwDXFConverter* converter) {
             ~TLent() {
                 if (Owner) *Owner = std::move(Data.Lines);
             }
-        } lent{binary ? nullptr : &FProprietaryData, data};
+        } lent{binary || text ? nullptr : &FProprietaryData, data};
         if (binary)
             data.Marked = FMarked.get();
+        else if (text)
+            data.Text = FText;
         else
             data.Lines = std::move(FProprietaryData);
         data.Decoded = FProprietaryDataDecoded;

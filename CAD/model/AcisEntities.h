@@ -41,6 +41,9 @@ public:
     const std::vector<std::string>& ProprietaryData() const;
     // New lines: the next AfterLoad parses again.
     void SetProprietaryData(std::vector<std::string> lines);
+    // New lines as one text, split at CR, LF or CRLF when first asked; the parse reads them
+    // where they lie.
+    void SetProprietaryText(std::string text);
     bool ProprietaryDataDecoded() const { return FProprietaryDataDecoded; }
     void SetProprietaryDataDecoded(bool value) { FProprietaryDataDecoded = value; }
     bool IncorrectAttribsChecked() const { return FIncorrectAttribsChecked; }
@@ -63,8 +66,9 @@ private:
     void DropTree();
 
     bool FEncoded = true;
-    // Made from FBinary when first asked, if there is binary data.
+    // Made from FText or FBinary when first asked, if there is either.
     mutable std::vector<std::string> FProprietaryData;
+    std::string FText;
     // Binary data and the delimiter and end mark it was loaded with.
     struct TBinarySat {
         std::vector<uint8_t> Bytes;

@@ -620,6 +620,51 @@ TEST(SatParser, EncodedLinesReadAsTheirDecodedTextJoinedAndSplitAgain) {
     }
 }
 
+// A text is read as the lines it splits into, plain or encoded, with each kind of break, a break
+// at its end, and encoded bytes that decode to breaks.
+TEST(SatParser, TextReadAsTheLinesItSplitsInto) {
+    const char lf = char(149), cr = char(146);
+    std::vector<std::string> encoded;
+    for (auto& line : qeltest::SatBoxes(1, false).Lines("106 0 1 0"))
+        encoded.push_back(qeltest::EncodeSatLine(line));
+    std::vector<std::string> broken = encoded;
+    broken[6].insert(4, 1, lf);
+    broken[7] += cr;
+    broken.insert(broken.begin() + 8, "");
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {"plain", qeltest::SatBoxes(1).Lines(), true},
+        {"encoded", encoded, false},
+        {"encoded breaks and an empty line", broken, false},
+    };
+    for (const Case& c : cases)
+        for (const std::string_view br : {"\n", "\r\n", "\r"})
+            for (const bool last : {false, true}) {
+                std::string text;
+                for (size_t i = 0; i < c.lines.size(); ++i) {
+                    if (i > 0) text += br;
+                    text += c.lines[i];
+                }
+                if (last) text += br;
+                TkwSatData fromText, fromLines;
+                fromText.Text = text;
+                SplitSatLines(text, fromLines.Lines);
+                fromText.Decoded = fromLines.Decoded = c.decoded;
+                fromText.SATDirect = fromLines.SATDirect = c.decoded;
+                TkwSATParser a, b;
+                TkwBrepRoot rootA, rootB;
+                const bool ok = a.Parse(fromText, rootA, nullptr);
+                EXPECT_EQ(ok, b.Parse(fromLines, rootB, nullptr)) << c.name;
+                EXPECT_TRUE(ok || c.lines == broken) << c.name;
+                EXPECT_EQ(a.Records(), b.Records()) << c.name;
+                EXPECT_EQ(CountFaces(rootA), CountFaces(rootB)) << c.name;
+            }
+}
+
 TEST(SatParser, NothingToParse) {
     EXPECT_FALSE(Parse({})->Ok);
     auto r = Parse({"700 0 1 0", "lump $-1 -1 $-1 $-1 $-1 $-1 #"});

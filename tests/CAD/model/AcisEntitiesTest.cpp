@@ -367,6 +367,49 @@ TEST_F(AcisEntities, BinaryDataDrawsAndGivesItsText) {
     }
 }
 
+// A text is drawn as the lines it splits into, which it gives when asked, loaded, copied or
+// parsed again.
+TEST_F(AcisEntities, TextDrawsAsItsLines) {
+    std::string text;
+    for (const std::string& line : qeltest::SatBoxes(2).Lines()) {
+        for (char ch : line) text += ch == ' ' ? ' ' : char(159 - uint8_t(ch));
+        text += "\r\n";
+    }
+    std::vector<std::string> lines;
+    SplitSatLines(text, lines);
+    auto* split = LoadSolid(lines, true, false);
+    auto* solid = conv->MakeObject<TkwDXF3dSolid>();
+    solid->SetProprietaryText(text);
+    solid->SetSATDirect(true);
+    auto* copy = conv->MakeObject<TkwDXF3dSolid>();
+    copy->AssignEntity(solid);
+    conv->Loads(solid);
+    conv->Loads(copy);
+    const auto drawn = [](const TkwDXFACISEntity& e) {
+        std::vector<std::pair<TFPoint, TFPoint>> points;
+        for (const TkwDXFLine* line : ChildrenOf<TkwDXFLine>(e))
+            points.emplace_back(line->Point(), line->Point1());
+        return points;
+    };
+    const auto same = [&](const TkwDXFACISEntity& e) {
+        const auto a = drawn(e), b = drawn(*split);
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](const auto& p, const auto& q) {
+                   return SamePoint(p.first, q.first) && SamePoint(p.second, q.second);
+               });
+    };
+    EXPECT_EQ(ChildrenOf<TkwDXFLine>(*split).size(), 48u);
+    EXPECT_TRUE(same(*solid));
+    EXPECT_TRUE(same(*copy));
+    solid->Clear(true);
+    conv->Loads(solid);
+    EXPECT_TRUE(same(*solid));
+    EXPECT_EQ(solid->ProprietaryData(), lines);
+    EXPECT_EQ(copy->ProprietaryData(), lines);
+    solid->SetProprietaryText("");
+    EXPECT_TRUE(solid->ProprietaryData().empty());
+}
+
 // The fake mesher logs every call; when a face is finished it reports the face's straight
 // edges as wire segments and, when asked for triangles, a fan over them.
 TEST_F(AcisEntities, AMesherMeshesEveryFaceInTurnIntoItsOwnBlock) {
