@@ -188,7 +188,13 @@ public:
     // TkwStoreRef instead.
     bool Holds(const TkwDXFEntity* object) const;
     // A checked reference to a stored object (empty for any other); the object must be alive.
-    TkwStoreRef RefOf(const TkwDXFEntity* object) const;
+    // Inline: the load's walks ask it for every object they reach.
+    TkwStoreRef RefOf(const TkwDXFEntity* object) const {
+        if (!object || object->FStoreOwner != this || object->FStoreDropped) return {};
+        const TkwStoreSlot& slot = Slot(object->FStoreSlot);
+        if (slot.Object != object) return {};
+        return {object->FStoreSlot, slot.Serial};
+    }
     // The object the reference names, null once it is dropped; never reads freed memory.
     TkwDXFEntity* Resolve(TkwStoreRef ref) const;
     int32_t ObjectsCount() const { return FStoreCount; }

@@ -130,13 +130,6 @@ bool TkwDXFConverter::StoreOwns(const TkwDXFEntity* object) const {
     return slot.Object == object && slot.Owned;
 }
 
-TkwStoreRef TkwDXFConverter::RefOf(const TkwDXFEntity* object) const {
-    if (!object || object->FStoreOwner != this || object->FStoreDropped) return {};
-    const TkwStoreSlot& slot = Slot(object->FStoreSlot);
-    if (slot.Object != object) return {};
-    return {object->FStoreSlot, slot.Serial};
-}
-
 TkwDXFEntity* TkwDXFConverter::Resolve(TkwStoreRef ref) const {
     if (ref.Serial == 0 || ref.Slot >= FSlotCount) return nullptr;
     const TkwStoreSlot& slot = Slot(ref.Slot);

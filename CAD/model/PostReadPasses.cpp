@@ -38,17 +38,24 @@ public:
         ++FWalk;
         if (!FOthers.empty()) FOthers.clear();
     }
-    // True the first time of a walk only.
+    // True the first time of a walk only. Asked for every object a walk reaches: the rare
+    // cases, an object outside the store and a place past the marks, go out of line.
     bool Reach(const TkwDXFEntity* AObject) {
         const TkwStoreRef ref = FConv ? FConv->RefOf(AObject) : TkwStoreRef{};
-        if (ref.Serial == 0) return FOthers.insert(AObject).second;
-        if (ref.Slot >= FMarks.size())
-            FMarks.resize(std::max<size_t>(size_t(ref.Slot) + 1, FMarks.size() * 3 / 2 + 64), 0);
+        if (ref.Serial == 0) return ReachOther(AObject);
+        if (ref.Slot >= FMarks.size()) MarkUpTo(ref.Slot);
         const uint64_t mark = uint64_t(FWalk) << 32 | ref.Serial;
         return std::exchange(FMarks[ref.Slot], mark) != mark;
     }
 
 private:
+    [[gnu::noinline]] bool ReachOther(const TkwDXFEntity* AObject) {
+        return FOthers.insert(AObject).second;
+    }
+    [[gnu::noinline]] void MarkUpTo(uint32_t slot) {
+        FMarks.resize(std::max<size_t>(size_t(slot) + 1, FMarks.size() * 3 / 2 + 64), 0);
+    }
+
     const TkwDXFConverter* FConv;
     // The number of the walk that reached the object at each place, and the object's serial;
     // a drawing's worth is one large block.
