@@ -1,5 +1,6 @@
 #include "CAD/dwgdxf/DwgDictionaries.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -162,9 +163,23 @@ constexpr uint32_t XRecordRunHow(TkwDWGVersion v, uint16_t codePage) {
     sink.Keep();
 }
 
+// The kind of value of each code of the table of group codes, for the walk of a run, which asks
+// for every item's.
+using TdwgXRecordValues = std::array<TdwgXValue, kGroupCodeKindsLast - kGroupCodeKindsFirst + 1>;
+const TdwgXRecordValues& XRecordValues() {
+    static const TdwgXRecordValues values = [] {
+        TdwgXRecordValues t{};
+        for (int32_t c = kGroupCodeKindsFirst; c <= kGroupCodeKindsLast; ++c)
+            t[size_t(c - kGroupCodeKindsFirst)] = DwgXRecordValue(c);
+        return t;
+    }();
+    return values;
+}
+
 // Passes over a run's items as reading them would, raising where it would: each item's code and
 // the length of its value, nothing read into anything.
 void WalkXRecordRun(std::span<const uint8_t> run, TkwDWGVersion v) {
+    const TdwgXRecordValues& values = XRecordValues();
     // The bytes of the values of fixed size, by kind.
     constexpr uint8_t kFixed[] = {0, 1, 2, 4, 8, 8, 24, 0, 0};
     // A text's count of characters, then before R2007 its code page, each character one byte,
@@ -182,7 +197,8 @@ void WalkXRecordRun(std::span<const uint8_t> run, TkwDWGVersion v) {
         const auto code = int16_t(at[0] | at[1] << 8);
         at += 2;
         size_t n = 0;
-        switch (const TdwgXValue value = DwgXRecordValue(code)) {
+        const auto k = size_t(int32_t(code) - kGroupCodeKindsFirst);
+        switch (const TdwgXValue value = k < values.size() ? values[k] : DwgXRecordValue(code)) {
             case dxvText: {
                 need(textHead);
                 const auto count = int16_t(at[0] | at[1] << 8);
