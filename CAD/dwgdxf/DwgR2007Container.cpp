@@ -358,7 +358,7 @@ void TkwRSCoder::Init(uint32_t polynomial, int32_t t, int32_t m) {
 
 bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
     if (!FHasRemainderStep) return false;
-    if (FPSize == 16) return CopyIfCleanWide(at, stride, out, n);
+    if (FPSize == 16) return CleanWide<1>(at, stride, out, n) != 0;
     const auto& step = FRemainderStep;
     const size_t size = size_t(FBlockSize), stride2 = 2 * stride, stride3 = 3 * stride;
     uint32_t rest = 0;
@@ -382,27 +382,45 @@ bool TkwRSCoder::CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, siz
     return rest == 0;
 }
 
-bool TkwRSCoder::CopyIfCleanWide(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
-    // The remainder's sixteen bytes in two words, two bytes a step: a byte a step waited on each
+// Count neighbouring blocks of the sixteen-check-byte code side by side (block j's byte i at
+// at[i * stride + j], its first N bytes to out + j * n); bit j of the answer tells whether block
+// j is a code word.
+template <size_t Count>
+uint32_t TkwRSCoder::CleanWide(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const {
+    // Each remainder's sixteen bytes in two words, two bytes a step: a byte a step waited on each
     // step's table look-up before the next could begin. The first byte goes in as it is.
-    uint64_t low = *at, high = 0;
-    if (n > 0) out[0] = *at;
+    uint64_t low[Count], high[Count];
+    for (size_t j = 0; j < Count; ++j) {
+        low[j] = at[j];
+        high[j] = 0;
+        if (n > 0) out[j * n] = at[j];
+    }
     at += stride;
-    auto step = [&](uint8_t b1, uint8_t b2) {
-        const uint64_t* top = FWideStep[1][high >> 56];
-        const uint64_t* next = FWideStep[0][(high >> 48) & 0xFF];
-        high = ((high << 16) | (low >> 48)) ^ top[1] ^ next[1];
-        low = ((low << 16) | uint64_t(b1) << 8 | b2) ^ top[0] ^ next[0];
+    auto step = [&](size_t j, uint8_t b1, uint8_t b2) {
+        const uint64_t* top = FWideStep[1][high[j] >> 56];
+        const uint64_t* next = FWideStep[0][(high[j] >> 48) & 0xFF];
+        high[j] = ((high[j] << 16) | (low[j] >> 48)) ^ top[1] ^ next[1];
+        low[j] = ((low[j] << 16) | uint64_t(b1) << 8 | b2) ^ top[0] ^ next[0];
     };
     size_t i = 1;
-    for (; i + 1 < n; i += 2, at += 2 * stride) {
-        out[i] = at[0];
-        out[i + 1] = at[stride];
-        step(at[0], at[stride]);
-    }
-    if (i < n) out[i] = at[0];
-    for (; i < size_t(FBlockSize); i += 2, at += 2 * stride) step(at[0], at[stride]);
-    return (low | high) == 0;
+    for (; i + 1 < n; i += 2, at += 2 * stride)
+        for (size_t j = 0; j < Count; ++j) {
+            out[j * n + i] = at[j];
+            out[j * n + i + 1] = at[stride + j];
+            step(j, at[j], at[stride + j]);
+        }
+    if (i < n)
+        for (size_t j = 0; j < Count; ++j) out[j * n + i] = at[j];
+    for (; i < size_t(FBlockSize); i += 2, at += 2 * stride)
+        for (size_t j = 0; j < Count; ++j) step(j, at[j], at[stride + j]);
+    uint32_t clean = 0;
+    for (size_t j = 0; j < Count; ++j) clean |= uint32_t((low[j] | high[j]) == 0) << j;
+    return clean;
+}
+
+uint32_t TkwRSCoder::CopyPairIfClean(const uint8_t* at, size_t stride, uint8_t* out,
+                                     size_t n) const {
+    return CleanWide<2>(at, stride, out, n);
 }
 
 namespace {
@@ -671,6 +689,17 @@ void Deinterleave(TdwgRebuiltBytes& dest, std::span<const uint8_t> source, size_
     dest.reserve(dest.size() + std::min<size_t>(destSize, blocks * size_t(coder.DSize())));
     for (size_t k = 0; k < blocks && dest.size() < destSize; ++k) {
         const size_t n = std::min<size_t>(coder.DSize(), destSize - dest.size());
+        // Two blocks wanted whole and wholly in the source, both copied when both need no mending.
+        if (coder.PairsBlocks() && k + 1 < blocks && destSize - dest.size() >= 2 * n &&
+            k + 1 < source.size() && (source.size() - 2 - k) / 254 >= blocks) {
+            const size_t start = dest.size();
+            dest.resize(start + 2 * n);
+            if (coder.CopyPairIfClean(source.data() + k, blocks, dest.data() + start, n) == 3) {
+                ++k;
+                continue;
+            }
+            dest.resize(start);
+        }
         // Each byte of the block in the source: it is copied as it is when it needs no mending.
         if (k < source.size() && (source.size() - 1 - k) / 254 >= blocks) {
             const size_t start = dest.size();

@@ -32,6 +32,12 @@ public:
     // whether the block is a code word, which Decode leaves as it is. A code of other than four
     // or sixteen check bytes always answers false: Decode judges its blocks.
     bool CopyIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const;
+    // Whether CopyPairIfClean serves this code: sixteen check bytes.
+    bool PairsBlocks() const { return FPSize == 16; }
+    // CopyIfClean for two neighbouring blocks at once (the second's byte i at at[i * stride + 1])
+    // to Out and Out + N; bit j of the answer tells whether block j is a code word. Their checks
+    // go side by side, each step waiting only on its own block's step before it.
+    uint32_t CopyPairIfClean(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const;
     // Whether DirtyLanes serves this code: four check bytes.
     bool ChecksLanes() const { return FPSize == 4; }
     // The most blocks DirtyLanes checks in one pass on this processor: 32 with AVX2, else 16.
@@ -47,7 +53,8 @@ public:
 
 private:
     uint8_t Div(uint8_t a, uint8_t b) const;
-    bool CopyIfCleanWide(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const;
+    template <size_t Count>
+    uint32_t CleanWide(const uint8_t* at, size_t stride, uint8_t* out, size_t n) const;
 
     uint8_t FAlfaTo[256] = {};
     int16_t FIndexOf[256] = {};

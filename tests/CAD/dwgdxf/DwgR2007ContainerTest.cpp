@@ -556,6 +556,57 @@ TEST(DwgR2007ReedSolomon, CopyIfCleanSeesAChangeAnywhere) {
     }
 }
 
+// The system code's blocks two at a time: each block's change is named by its own bit, both
+// blocks' bytes asked for are copied and nothing past them; Deinterleave keeps a pair only when
+// both are code words, whichever block of an odd count or of a pair is damaged.
+TEST(DwgR2007ReedSolomon, PairsOfBlocksCheckedSideBySide) {
+    std::mt19937 rng(17);
+    const TkwRSCoder& coder = DwgSystemCoder();
+    ASSERT_TRUE(coder.PairsBlocks());
+    const size_t dsize = 239;
+    Bytes data(2 * dsize);
+    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    const Bytes first = EncodeBlock(Bytes(data.begin(), data.begin() + dsize), 8, 0x169);
+    const Bytes second = EncodeBlock(Bytes(data.begin() + dsize, data.end()), 8, 0x169);
+    // The two blocks interleaved with a third, as in a page: bytes i at 3 * i + 1 and 3 * i + 2.
+    Bytes page(3 * 255);
+    for (size_t i = 0; i < 255; ++i) {
+        page[3 * i + 1] = first[i];
+        page[3 * i + 2] = second[i];
+    }
+    for (size_t n : {size_t(0), size_t(1), size_t(2), size_t(3), dsize - 1, dsize}) {
+        SCOPED_TRACE(n);
+        Bytes out(2 * n + 4, 0xEE);
+        EXPECT_EQ(coder.CopyPairIfClean(page.data() + 1, 3, out.data(), n), 3u);
+        Bytes want(first.begin(), first.begin() + std::ptrdiff_t(n));
+        want.insert(want.end(), second.begin(), second.begin() + std::ptrdiff_t(n));
+        want.resize(2 * n + 4, 0xEE);
+        EXPECT_EQ(out, want);
+        for (size_t at = 0; at < 255; at += 7)
+            for (uint32_t block : {0u, 1u}) {
+                Bytes bad = page;
+                bad[3 * at + 1 + block] ^= static_cast<uint8_t>(1 + rng() % 255);
+                ASSERT_EQ(coder.CopyPairIfClean(bad.data() + 1, 3, out.data(), n), 2u >> block)
+                    << at << ", block " << block;
+            }
+    }
+    for (size_t blocks : {2, 3, 5}) {
+        Bytes all(dsize * blocks);
+        for (auto& b : all) b = static_cast<uint8_t>(rng());
+        const Bytes coded = EncodeInterleaved(all, blocks, 8, 0x169);
+        for (size_t wanted : {all.size(), all.size() - dsize, all.size() - 1, dsize + 1})
+            for (size_t damaged = 0; damaged < blocks; ++damaged) {
+                Bytes bad = coded;
+                bad[blocks * (rng() % 255) + damaged] ^= static_cast<uint8_t>(1 + rng() % 255);
+                TdwgRebuiltBytes out;
+                Deinterleave(out, bad, wanted, coder, blocks);
+                ASSERT_EQ(Bytes(out.begin(), out.end()),
+                          Bytes(all.begin(), all.begin() + std::ptrdiff_t(wanted)))
+                    << blocks << " blocks, " << wanted << " wanted, block " << damaged;
+            }
+    }
+}
+
 // Where each byte of the one to seven literals a reference asks for comes from.
 const std::vector<size_t> ShortLiteralOrders[8] = {{},
                                                    {0},
