@@ -32,22 +32,24 @@ void ApplyHyperLink(TkwDXFEntity* entity, const TkwCADExtendedData& data) {
     entity->SetExtDataHyperLink(link);
 }
 
-// Tabs and line breaks as the formatted text writes them.
+// Tabs and line breaks as the formatted text writes them. The characters between them are
+// copied a stretch at a time: a paragraph of thousands holds few breaks.
 std::string CaretBreaks(const std::string& s) {
     std::string out;
     out.reserve(s.size());
+    size_t copied = 0;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\t') {
-            out += "^I";
-        } else if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
-            out += "\\P";
-            ++i;
-        } else if (s[i] == '\n') {
-            out += "^J";
-        } else {
-            out += s[i];
-        }
+        const char c = s[i];
+        const char* code = c == '\t'                                           ? "^I"
+                           : c == '\n'                                         ? "^J"
+                           : c == '\r' && i + 1 < s.size() && s[i + 1] == '\n' ? "\\P"
+                                                                               : nullptr;
+        if (!code) continue;
+        out.append(s, copied, i - copied).append(code, 2);
+        if (c == '\r') ++i;
+        copied = i + 1;
     }
+    out.append(s, copied);
     return out;
 }
 

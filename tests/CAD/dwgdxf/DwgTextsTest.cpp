@@ -5,6 +5,8 @@
 
 #include <numbers>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "CAD/dwgdxf/DwgStringReader.h"
 #include "CAD/dwgdxf/DwgTexts.h"
@@ -334,8 +336,8 @@ void WriteMTextTail(TkwDWGBits& b, TkwDWGVersion v) {
 }
 
 // Reactors first (R2000 and earlier mark them with code 4), then the common handles and the style.
-EntitySpec MTextSpec(uint64_t handle, int32_t reactors) {
-    const std::string text = std::string("a\tb\r\nc\nd") + '\0';
+EntitySpec MTextSpec(uint64_t handle, int32_t reactors, std::string_view written = "a\tb\r\nc\nd") {
+    const std::string text = std::string(written) + '\0';
     EntityCommon common;
     common.Reactors = reactors;
     return EntitySpec{44,
@@ -375,6 +377,44 @@ TEST(DwgTexts, MTextFieldsAndBreaksInEachVersion) {
         EXPECT_EQ(m->LineSpacingStyle(), v >= acR2000 ? 2 : 1);
         EXPECT_EQ(m->LineSpacingFactor(), v >= acR2000 ? 1.5f : 1.0f);
     }
+}
+
+// Tabs, line feeds and CR LF pairs become the formatted text's codes wherever they stand; a
+// lone CR stays as it is.
+TEST(DwgTexts, MTextBreaksAtEitherEndAndSideBySide) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"\t", "^I"},
+        {"\r\n", "\\P"},
+        {"\r", "\r"},
+        {"a\r", "a\r"},
+        {"\ta\n", "^Ia^J"},
+        {"\r\r\n\n\t\t", "\r\\P^J^I^I"},
+        {"\n\r\nab\rc\r\n", "^J\\Pab\rc\\P"},
+    };
+    for (TkwDWGVersion v : {acR2000, acR2007}) {
+        for (const auto& [written, read] : cases) {
+            SCOPED_TRACE(std::to_string(int(v)) + " " + written);
+            const Bytes file = ReadFile(v, {MTextSpec(0x100, 0, written)});
+            EntityReader reader(nullptr, file);
+            reader.ReadAs(v);
+            auto* m = reader.Object<TkwDXFMText>(0x100);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->Text(), read);
+        }
+    }
+    std::string paragraph;
+    for (int i = 0; i < 300; ++i) paragraph += i % 50 == 49 ? "word\r\n" : "word ";
+    const Bytes file = ReadFile(acR2007, {MTextSpec(0x100, 0, paragraph)});
+    EntityReader reader(nullptr, file);
+    reader.ReadAs(acR2007);
+    auto* m = reader.Object<TkwDXFMText>(0x100);
+    ASSERT_NE(m, nullptr);
+    std::string expected = paragraph;
+    for (size_t at; (at = expected.find("\r\n")) != std::string::npos;)
+        expected.replace(at, 2, "\\P");
+    EXPECT_EQ(m->Text(), expected);
 }
 
 TEST(DwgTexts, MTextWithReactorsLeavesItsWidthForItsLeader) {
