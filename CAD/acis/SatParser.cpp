@@ -48,6 +48,7 @@ bool TkwSATParser::Parse(const TkwSatData& data, TkwBrepRoot& root, TkwSatWireSi
     FNeedToDec = false;
     FVisited.assign(FSATStrings.size(), 0);
     FKeptVertices.assign(FSATStrings.size(), {});
+    FKeptEdges.assign(FSATStrings.size(), {});
     FKeptStraightIndex.assign(FSATStrings.size(), 0);
     FKeptStraights.clear();
     for (int32_t ordinal : FBodiesIndexes) {
@@ -168,12 +169,17 @@ bool TkwSATParser::FollowVertexFrom(int32_t ref, TFPoint& point) {
 }
 
 void TkwSATParser::ParseEdge(TkwBrepCoEdge& coedge, int32_t r) {
+    // A walk that reads the same record the same way reads the same values: only walks that
+    // ended well are kept.
+    TKeptEdge* kept = r >= 0 && size_t(r) < FKeptEdges.size() ? &FKeptEdges[size_t(r)] : nullptr;
+    if (kept && kept->NeedToDec == int8_t(FNeedToDec)) return ParseKeptEdge(coedge, *kept);
     if (!FollowVertex(r, 3 - D(), FPoints[0]) || !FollowVertex(r, 4 - D(), FPoints[1])) return;
     TkwBrepEdge& edge = *coedge.AddEdge();
     edge.FPointA = FPoints[0];
     edge.FPointB = FPoints[1];
     std::string_view data = GetRecordData(r, 2 - D());
-    if (ReadNthToken(data, 1, FDelimiter).find('$') == std::string::npos) {
+    const bool hasParams = ReadNthToken(data, 1, FDelimiter).find('$') == std::string::npos;
+    if (hasParams) {
         // Newer records carry the parameter of each vertex after its reference.
         size_t pos = 0;
         ReadToken(data, pos);
@@ -181,9 +187,24 @@ void TkwSATParser::ParseEdge(TkwBrepCoEdge& coedge, int32_t r) {
         ReadToken(data, pos);
         edge.SetParams(start, ReadDouble(data, pos));
     }
-    edge.SetOrientation(FindFlagWord(r, "reversed") != 0 ? 1 : 0);
+    const bool reversed = FindFlagWord(r, "reversed") != 0;
+    edge.SetOrientation(reversed ? 1 : 0);
     const int32_t curve = ResolveReference(r, 6 - D());
+    if (kept && FParsingStatus)
+        *kept = {int8_t(FNeedToDec), hasParams,  reversed,          curve,
+                 FPoints[0],         FPoints[1], edge.StartParam(), edge.EndParam()};
     if (curve > 0) ParseCurve(edge, curve);
+}
+
+void TkwSATParser::ParseKeptEdge(TkwBrepCoEdge& coedge, const TKeptEdge& kept) {
+    FPoints[0] = kept.A;
+    FPoints[1] = kept.B;
+    TkwBrepEdge& edge = *coedge.AddEdge();
+    edge.FPointA = kept.A;
+    edge.FPointB = kept.B;
+    if (kept.HasParams) edge.SetParams(kept.Start, kept.End);
+    edge.SetOrientation(kept.Reversed ? 1 : 0);
+    if (kept.Curve > 0) ParseCurve(edge, kept.Curve);
 }
 
 void TkwSATParser::ParseSurface(TkwBrepFace& face, int32_t s) {

@@ -136,6 +136,18 @@ private:
         TFPoint Point{};
     };
     std::vector<TKeptVertex> FKeptVertices;
+    // What a walk read of an edge record up to its curve: an edge is reached from both its
+    // coedges.
+    struct TKeptEdge {
+        // The reference shift (FNeedToDec) the walk ran under; -1 for none kept.
+        int8_t NeedToDec = -1;
+        bool HasParams = false;
+        bool Reversed = false;
+        int32_t Curve = 0;
+        TFPoint A{}, B{};
+        double Start = 0.0, End = 0.0;
+    };
+    std::vector<TKeptEdge> FKeptEdges;
     // Of each straight-curve record, one more than its index in FKeptStraights; 0 for none.
     std::vector<int32_t> FKeptStraightIndex;
     struct TKeptStraight {
@@ -197,6 +209,7 @@ private:
     int32_t ParseLoop(TkwBrepFace& face, int32_t r);
     int32_t ParseCoEdge(TkwBrepLoop& loop, int32_t r);
     void ParseEdge(TkwBrepCoEdge& coedge, int32_t r);
+    void ParseKeptEdge(TkwBrepCoEdge& coedge, const TKeptEdge& kept);
     bool FollowVertex(int32_t edge, int32_t field, TFPoint& point);
     bool FollowVertexFrom(int32_t ref, TFPoint& point);
 

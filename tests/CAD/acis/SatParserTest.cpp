@@ -309,6 +309,66 @@ TEST(SatParser, AVertexReachedWithAndWithoutTheShiftGivesEachItsOwnPoint) {
     ASSERT_EQ(r->Sink.Ellipses.size(), 2u);
 }
 
+TEST(SatParser, AnEdgeReachedWithAndWithoutTheShiftGivesEachItsOwnRead) {
+    // The second lump's references are all one too far, so its walk takes them one lower: its
+    // coedge names the first lump's edge one too far, and that edge's vertex and curve are then
+    // taken one lower too, each the record before the first lump's.
+    SatBuilder b;
+    const int body = b.Add("x", "");
+    const int lump1 = b.Reserve(), shell1 = b.Reserve(), face1 = b.Reserve();
+    const int loop1 = b.Reserve(), coedge1 = b.Reserve();
+    const int shiftedVertex = b.Reserve(), vertex = b.Reserve();
+    const int shiftedPoint = b.Add("point", "5 0 0");
+    const int point = b.Add("point", "1 0 0");
+    const int shiftedCircle = b.Add("ellipse-curve", "0 0 0 0 0 1 3 0 0 1 I I");
+    const int circle = b.Add("ellipse-curve", "0 0 0 0 0 1 2 0 0 1 I I");
+    const int edge = b.Reserve();
+    const int lump2 = b.Reserve(), shell2 = b.Reserve(), face2 = b.Reserve();
+    const int loop2 = b.Reserve(), coedge2 = b.Reserve();
+    ASSERT_EQ(shiftedVertex + 1, vertex);
+    ASSERT_EQ(shiftedPoint + 1, point);
+    ASSERT_EQ(shiftedCircle + 1, circle);
+    b.SetRaw(body, "body $-1 -1 $-1 " + Ref(lump1) + " $-1 $-1 #");
+    b.Set(lump1, "lump", Ref(lump2) + " " + Ref(shell1) + " " + Ref(body));
+    b.Set(shell1, "shell", "$-1 $-1 " + Ref(face1) + " $-1 " + Ref(lump1));
+    b.Set(face1, "face", "$-1 " + Ref(loop1) + " " + Ref(shell1) + " $-1 $-1 forward single");
+    b.Set(loop1, "loop", "$-1 " + Ref(coedge1) + " " + Ref(face1));
+    b.Set(coedge1, "coedge",
+          Ref(coedge1) + " " + Ref(coedge1) + " $-1 " + Ref(edge) + " forward " + Ref(loop1) +
+              " $-1");
+    b.Set(edge, "edge",
+          Ref(vertex) + " 0 " + Ref(vertex) + " 6.28 " + Ref(coedge1) + " " + Ref(circle) +
+              " forward @7 unknown");
+    // Read as it stands from the first lump, and with its point one lower from the second.
+    b.Set(vertex, "vertex", Ref(edge) + " " + Ref(point));
+    b.Set(shiftedVertex, "vertex", Ref(edge) + " " + Ref(point));
+    b.Set(lump2, "lump", "$-1 " + Ref(shell2 + 1) + " " + Ref(body + 1));
+    b.Set(shell2, "shell", "$-1 $-1 " + Ref(face2 + 1) + " $-1 " + Ref(lump2 + 1));
+    b.Set(face2, "face",
+          "$-1 " + Ref(loop2 + 1) + " " + Ref(shell2 + 1) + " $-1 $-1 forward single");
+    b.Set(loop2, "loop", "$-1 " + Ref(coedge2 + 1) + " " + Ref(face2 + 1));
+    b.Set(coedge2, "coedge",
+          Ref(coedge2 + 1) + " " + Ref(coedge2 + 1) + " $-1 " + Ref(edge + 1) + " forward " +
+              Ref(loop2 + 1) + " $-1");
+    auto r = Parse(b.Lines());
+    ASSERT_TRUE(r->Ok);
+    const auto& lumps = r->Root.Body().at(0)->Lumps();
+    ASSERT_EQ(lumps.size(), 2u);
+    const auto edgeOf = [](const TkwBrepLump& lump) -> const TkwBrepEdge& {
+        return *lump.Shell().at(0)->Face().at(0)->Loops().at(0)->CoEdges().at(0)->Edges().at(0);
+    };
+    EXPECT_TRUE(Same(edgeOf(*lumps[0]).FPointA, {1, 0, 0}));
+    EXPECT_TRUE(Same(edgeOf(*lumps[1]).FPointA, {5, 0, 0}));
+    EXPECT_TRUE(Same(edgeOf(*lumps[1]).FPointB, {5, 0, 0}));
+    const auto majorOf = [&](const TkwBrepLump& lump) {
+        auto* curve = dynamic_cast<const TkwBrepEllipsCurve*>(edgeOf(lump).Curve());
+        return curve ? curve->FMajorAxis.X : 0.0;
+    };
+    EXPECT_EQ(majorOf(*lumps[0]), 2);
+    EXPECT_EQ(majorOf(*lumps[1]), 3);
+    EXPECT_EQ(r->Sink.Ellipses.size(), 2u);
+}
+
 TEST(SatParser, AnEdgeReadFromBothItsCoedgesGetsTheSameVerticesAndCurve) {
     auto r = Parse(qeltest::SatBoxes(2).Lines());
     ASSERT_TRUE(r->Ok);
