@@ -59,10 +59,9 @@ int32_t TkwObjectsMap::SearchHandle(uint64_t AHandle) const {
     return -1;
 }
 
-int32_t TkwObjectsMap::IndexOfHandle(uint64_t AHandle, int32_t AHint) const {
+int32_t TkwObjectsMap::SearchFromHint(uint64_t AHandle, int32_t AHint) const {
     // In a sorted map the hint is the answer when it holds the handle and the entry before it
-    // a smaller one; the table by handle answers at once.
-    if (!FDirect.empty()) return IndexOfHandle(AHandle);
+    // a smaller one.
     if (FSorted && ValidIndex(AHint) && FEntries[size_t(AHint)].Handle == AHandle &&
         (AHint == 0 || FEntries[size_t(AHint) - 1].Handle < AHandle))
         return AHint;

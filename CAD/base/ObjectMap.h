@@ -44,7 +44,11 @@ public:
     }
     // The same answer, trying AHint first: a walk that knows where the handle probably stands
     // (the entry after the last one, the place a handle was found before) skips the search.
-    int32_t IndexOfHandle(uint64_t AHandle, int32_t AHint) const;
+    // The table by handle answers at once, inline.
+    int32_t IndexOfHandle(uint64_t AHandle, int32_t AHint) const {
+        if (!FDirect.empty()) return IndexOfHandle(AHandle);
+        return SearchFromHint(AHandle, AHint);
+    }
     // Orders the entries by handle (binary search from then on, or a table by handle where the
     // handles lie close together).
     void Sort();
@@ -89,6 +93,8 @@ private:
     void InsertElement(uint64_t AHandle, int32_t ALocation, void* AObj);
     // IndexOfHandle's answer without the table by handle.
     int32_t SearchHandle(uint64_t AHandle) const;
+    // The hinted IndexOfHandle's answer without the table by handle.
+    int32_t SearchFromHint(uint64_t AHandle, int32_t AHint) const;
     // The first entry whose handle is not below AHandle.
     size_t LowerBound(uint64_t AHandle) const;
     // The lists' quicksort of the entries by handle.

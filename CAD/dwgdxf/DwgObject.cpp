@@ -256,9 +256,14 @@ TkwDXFEntity* TdwgObject::FindObjectByHandle(uint64_t handle) {
 }
 
 TkwDXFEntity* TdwgObject::GetObjectByIndex(int32_t mapIndex) {
-    TkwObjectsMap& map = FReader->ObjMap();
+    const TkwObjectsMap& map = FReader->ObjMap();
     if (map.GetObjectLoaded(mapIndex))
         return static_cast<TkwDXFEntity*>(map.GetMapElement(mapIndex).Obj);
+    return ReadMapObject(mapIndex);
+}
+
+TkwDXFEntity* TdwgObject::ReadMapObject(int32_t mapIndex) {
+    TkwObjectsMap& map = FReader->ObjMap();
     if (!FReader->EnterNestedRead()) return nullptr;  // read later by the walk over the map
     struct Leave {
         TdwgReader* R;

@@ -87,8 +87,10 @@ public:
     virtual bool DecodesTextEscapes() const { return true; }
     virtual bool IndexOfChild(int32_t& index, uint64_t handle) const;
     virtual int32_t GetBitSize() const { return 0; }
-    virtual TkwDXFEntity* FindObjectByHandle(uint64_t handle);
-    virtual TkwDXFEntity* GetObjectByIndex(int32_t mapIndex);
+    // The object of a handle or of a map entry: the one read already, else read now by this
+    // decoder's reading (null when it cannot be read).
+    TkwDXFEntity* FindObjectByHandle(uint64_t handle);
+    TkwDXFEntity* GetObjectByIndex(int32_t mapIndex);
     virtual uint64_t GetChildHandle(int32_t index) const { return FChildren.at(index); }
     virtual int32_t GetChildCount() const { return static_cast<int32_t>(FChildren.size()); }
     virtual uint64_t GetObjectBeginning() const { return 0; }
@@ -174,6 +176,8 @@ protected:
     // The fields of D's description from C (and what else the description asks for).
     template <class TData, class... TMore>
     void ReadObjectFields(TkwBitCursor& c, TData& d, TMore&&... more);
+    // GetObjectByIndex's read of an entry not read yet.
+    TkwDXFEntity* ReadMapObject(int32_t mapIndex);
     // Reads the head into this decoder; the caller created it for the object's type.
     bool ReadHead(TkwBitCursor& c, uint64_t dataStart, uint64_t handleStart, int32_t mapIndex);
 

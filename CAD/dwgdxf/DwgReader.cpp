@@ -125,13 +125,6 @@ TkwDXFEntity* TdwgReader::PaperBlock() const {
     return layout ? layout->PaperSpaceBlock() : nullptr;
 }
 
-int32_t TdwgReader::IndexOfHandle(uint64_t handle) {
-    int32_t& recent = FRecentIndexes[handle & (FRecentIndexes.size() - 1)];
-    const int32_t index = ObjMap().IndexOfHandle(handle, recent);
-    if (index >= 0) recent = index;
-    return index;
-}
-
 TkwDXFEntity* TdwgReader::StandardLineType(int32_t index) {
     static constexpr std::string_view kNames[] = {"BYBLOCK", "BYLAYER", "CONTINUOUS"};
     if (!FConverter || index < 0 || index >= int32_t(std::size(kNames))) return nullptr;

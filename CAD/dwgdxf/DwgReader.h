@@ -65,8 +65,14 @@ public:
     const TdwgFileStructure& Structure() const { return FStructure; }
     TkwObjectsMap& ObjMap() { return FStructure.ObjectMap(); }
     // The map's index of a handle (-1 when absent). Entities name the same few layers, line
-    // types and owners again and again: where a handle was found last is tried first.
-    int32_t IndexOfHandle(uint64_t handle);
+    // types and owners again and again: where a handle was found last is tried first. Asked for
+    // every handle followed: inline.
+    int32_t IndexOfHandle(uint64_t handle) {
+        int32_t& recent = FRecentIndexes[handle & (FRecentIndexes.size() - 1)];
+        const int32_t index = ObjMap().IndexOfHandle(handle, recent);
+        if (index >= 0) recent = index;
+        return index;
+    }
     // BYBLOCK, BYLAYER, CONTINUOUS for 0, 1, 2: the entry at that place of the line-type table
     // when it bears the name, else the entry of that name; nullptr when there is none. Nearly
     // every entity asks: an entry found is kept for the rest of the read while it is stored.

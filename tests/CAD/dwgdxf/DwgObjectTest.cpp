@@ -496,6 +496,42 @@ TEST_F(DwgObjectTest, StopEndsTheWalkAndKeepsWhatWasRead) {
     EXPECT_EQ(reader.StoredError(), "");
 }
 
+// Objects whose owner is read on their behalf, one that raises, one rejected: every object is
+// read once, and a handle asked for after the read answers the map's object (null for the
+// failed ones and for a handle the map lacks) without reading anything again.
+TEST_F(DwgObjectTest, ObjectsFoundByHandleAreReadOnce) {
+    const auto ownedBy = [](uint64_t owner) {
+        return [owner](TkwDWGBits& b) {
+            b.WriteHandle(owner, 4);
+            b.WriteHandle(0, 3);
+        };
+    };
+    std::vector<ObjectSpec> objects;
+    for (uint64_t h = 0x10; h < 0x18; ++h)
+        objects.push_back({kRecordType, h, "member", 0, {}, ownedBy(h < 0x14 ? 0x30 : 0x31)});
+    objects.push_back({kRecordType, 0x30, "owner"});
+    objects.push_back({kRecordType, 0x31, "owner that raises", 1});
+    objects.push_back({kRecordType, 0x32, "rejected", 2, {}, ownedBy(0x30)});
+    const Bytes file = FileOf(acR2000, objects);
+    TdwgReader reader(nullptr, file);
+    int32_t reads = 0;
+    reader.OnProgress = [&](TProgressStage stage, int32_t, int32_t) {
+        if (stage == psRunning) ++reads;
+    };
+    reader.ReadFile();
+    EXPECT_EQ(reads, int32_t(objects.size()));
+    for (const ObjectSpec& o : objects) {
+        SCOPED_TRACE(o.Name);
+        TkwDXFEntity* found = reader.FindObject(o.Handle);
+        EXPECT_EQ(found, MapObject(reader, o.Handle));
+        EXPECT_EQ(found == nullptr, o.Mode != 0);
+        EXPECT_EQ(reader.FindObject(o.Handle), found);
+    }
+    EXPECT_EQ(reader.FindObject(0x99), nullptr);
+    EXPECT_EQ(reads, int32_t(objects.size()));
+    EXPECT_EQ(SeenObjects().at(0x10).Owner, 0x30u);
+}
+
 TEST_F(DwgObjectTest, LongOwnerChainsDoNotNestWithoutBound) {
     // Each object is owned by the next one, so reading the first asks for all the others.
     std::vector<ObjectSpec> objects;
