@@ -218,9 +218,8 @@ TkwDWGVersion TdwgObject::ReaderVersion() const {
     return FReader->Version();
 }
 
-void TdwgObject::CheckCount(const TkwBitCursor& c, int64_t count, uint64_t minBits) {
-    if (count < 0 || uint64_t(count) > BitCursorRemaining(c) / minBits)
-        throw EdwgError("DWG object count runs past its data");
+void TdwgObject::ThrowCountPastData() {
+    throw EdwgError("DWG object count runs past its data");
 }
 
 // The annotative application's block gives the object's flags and is kept as it is, as any

@@ -170,8 +170,14 @@ protected:
     friend class TdwgFieldIn;
     friend class TdwgRunIn;
 
-    // Room for Count items of at least MinBits each in C; raises otherwise.
-    static void CheckCount(const TkwBitCursor& c, int64_t count, uint64_t minBits);
+    // Room for Count items of at least MinBits each in C; raises otherwise. Asked before every
+    // list is made, nearly always with a constant MinBits: inline, so that the division by it
+    // is a multiplication.
+    static void CheckCount(const TkwBitCursor& c, int64_t count, uint64_t minBits) {
+        if (count < 0 || uint64_t(count) > BitCursorRemaining(c) / minBits) [[unlikely]]
+            ThrowCountPastData();
+    }
+    [[noreturn]] static void ThrowCountPastData();
     TkwDWGVersion ReaderVersion() const;
     // The fields of D's description from C (and what else the description asks for).
     template <class TData, class... TMore>
