@@ -16,12 +16,6 @@ void DwgThrowPastEnd() {
     throw EdwgError("DWG data read past its end");
 }
 
-TkwBitCursor BitCursorLimited(const TkwBitCursor& c, uint64_t endPos) {
-    TkwBitCursor r = c;
-    if (endPos < r.End) r.End = endPos;
-    return r;
-}
-
 TkwBitCursor BitCursorAt(const TkwBitCursor& c, uint64_t pos) {
     if (pos > c.End) DwgThrowPastEnd();
     TkwBitCursor r = c;

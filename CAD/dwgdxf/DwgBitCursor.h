@@ -28,8 +28,13 @@ inline TkwBitCursor MakeBitCursor(const uint8_t* data, size_t size) {
 inline TkwBitCursor MakeBitCursor(std::span<const uint8_t> bytes) {
     return MakeBitCursor(bytes.data(), bytes.size());
 }
-// A copy of C that ends at bit EndPos of the same buffer; never past C's own end.
-TkwBitCursor BitCursorLimited(const TkwBitCursor& c, uint64_t endPos);
+// A copy of C that ends at bit EndPos of the same buffer; never past C's own end. Every object
+// read makes a few: inline.
+inline TkwBitCursor BitCursorLimited(const TkwBitCursor& c, uint64_t endPos) {
+    TkwBitCursor r = c;
+    if (endPos < r.End) r.End = endPos;
+    return r;
+}
 // A copy of C at bit Pos of the same buffer, checked against C's end.
 TkwBitCursor BitCursorAt(const TkwBitCursor& c, uint64_t pos);
 
