@@ -29,7 +29,9 @@ constexpr std::string_view kTextEndMarker("End-of-ACIS-data");
 // The block of SAT text from at on, as its lines are read: a tab is a space, and '^' is
 // followed by a space.
 void AdaptSatBlock(std::string& text, size_t at) {
-    std::replace(text.begin() + std::ptrdiff_t(at), text.end(), '\t', ' ');
+    // Tabs are few: each found by the library's search rather than every character compared.
+    for (size_t tab = text.find('\t', at); tab != std::string::npos; tab = text.find('\t', tab + 1))
+        text[tab] = ' ';
     if (text.find('^', at) == std::string::npos) return;
     const std::string block = text.substr(at);
     text.resize(at);

@@ -110,6 +110,9 @@ TEST_F(DwgSolidsTest, BlockFormGivesTheSatTextOfItsBlocks) {
         {"a tab becomes a blank, a caret is followed by one", {"a\tb^c"}, "a b^ c|"},
         {"blocks joined, lines split", {"ab\nc", "d\n"}, "ab|cd|"},
         {"tabs and carets of a later block", {"x^", "\t^^y\t"}, "x^  ^ ^ y |"},
+        {"tabs in a row, alone and in a block after one",
+         {"\t\t", "a\t\t\tb\t", "\t"},
+         "  a   b  |"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
