@@ -522,7 +522,12 @@ void TdwgObject::DropEntity() {
 
 void TdwgObject::SetReader(TdwgReader* reader) {
     FReader = reader;
-    FColorReader = reader ? reader->ColorReader() : nullptr;
+    // Assigned from the reader's own: a conditional's temporary copy would count the reader up
+    // and down once more for every object read.
+    if (reader)
+        FColorReader = reader->ColorReader();
+    else
+        FColorReader.reset();
     if (FColorReader) FColorReader->SetObject(this);
 }
 

@@ -532,6 +532,34 @@ TEST_F(DwgObjectTest, ObjectsFoundByHandleAreReadOnce) {
     EXPECT_EQ(SeenObjects().at(0x10).Owner, 0x30u);
 }
 
+// A decoder shares its reader's colour reader, counted once however often it is given that
+// reader, serves it while it has it, and lets go of it when given none and when it goes.
+TEST_F(DwgObjectTest, DecodersHoldTheReadersColourReaderOnce) {
+    const Bytes file = FileOf(acR2000, {{kRecordType, 0x10, "o"}});
+    TdwgReader reader(nullptr, file);
+    reader.ReadFile();
+    const std::shared_ptr<IColorReader>& colors = reader.ColorReader();
+    ASSERT_TRUE(colors);
+    const auto served = [&colors] {
+        return static_cast<TdwgIndexColorReader*>(colors.get())->Obj();
+    };
+    const long before = colors.use_count();
+    {
+        RecordDecoder d;
+        d.SetReader(&reader);
+        EXPECT_EQ(colors.use_count(), before + 1);
+        EXPECT_EQ(served(), &d);
+        d.SetReader(&reader);
+        EXPECT_EQ(colors.use_count(), before + 1);
+        d.SetReader(nullptr);
+        EXPECT_EQ(colors.use_count(), before);
+        d.SetReader(&reader);
+        EXPECT_EQ(colors.use_count(), before + 1);
+    }
+    EXPECT_EQ(colors.use_count(), before);
+    EXPECT_EQ(served(), nullptr);
+}
+
 TEST_F(DwgObjectTest, LongOwnerChainsDoNotNestWithoutBound) {
     // Each object is owned by the next one, so reading the first asks for all the others.
     std::vector<ObjectSpec> objects;
