@@ -110,7 +110,7 @@ private:
     std::vector<std::string_view> FSATStrings;
     // The lines of the data's text or lines, to be decoded.
     std::vector<std::string_view> FLines;
-    // The decoded text of encoded lines, the lines one after the other.
+    // The decoded text of encoded lines, the lines one after the other, room to spare after them.
     std::string FDecoded;
     // Records made anew: lines without their tabs, records joined from several lines, texts
     // with their marked numbers written out.

@@ -44,11 +44,9 @@ char DecodeSatChar(char c) {
     return c == ' ' ? ' ' : static_cast<char>((159 - static_cast<uint8_t>(c)) & 0xFF);
 }
 
-void AppendDecodedSatLine(std::string& out, std::string_view line) {
-    // Written in place: no more characters than the line's.
-    const size_t at = out.size();
-    out.resize(at + line.size());
-    char* to = out.data() + at;
+// The decoded line written at to, which has room for the line's characters (it decodes to no
+// more); where it ends.
+char* DecodeSatLineAt(char* to, std::string_view line) {
     for (size_t i = 0; i < line.size();) {
         // Up to the next '^', which decodes to "A", each character on its own.
         const size_t caret = std::min(line.find('^', i), line.size());
@@ -60,7 +58,13 @@ void AppendDecodedSatLine(std::string& out, std::string_view line) {
         for (bool drop = true; drop && ++i < line.size();) drop = line[i] == 'A';
         if (i < line.size()) ++i;
     }
-    out.resize(size_t(to - out.data()));
+    return to;
+}
+
+void AppendDecodedSatLine(std::string& out, std::string_view line) {
+    const size_t at = out.size();
+    out.resize(at + line.size());
+    out.resize(size_t(DecodeSatLineAt(out.data() + at, line) - out.data()));
 }
 
 }  // namespace
@@ -154,17 +158,17 @@ void TkwSATParser::DecodeLines(std::span<const std::string_view> lines) {
     // text has room for every line before the first, so that the views stay where they point.
     size_t size = 0;
     for (const std::string_view line : lines) size += line.size() + 1;
-    FDecoded.clear();
-    FDecoded.reserve(size);
+    FDecoded.assign(size, ' ');
     FSATStrings.reserve(lines.size());
+    char* to = FDecoded.data();
     for (const std::string_view line : lines) {
-        const size_t at = FDecoded.size();
-        AppendDecodedSatLine(FDecoded, line);
-        const std::string_view decoded = std::string_view(FDecoded).substr(at);
+        char* const end = DecodeSatLineAt(to, line);
+        const std::string_view decoded(to, size_t(end - to));
         if (decoded.find('\n') != std::string_view::npos ||
             decoded.find('\r') != std::string_view::npos)
             return DecodeJoinedLines(lines);
         FSATStrings.push_back(decoded);
+        to = end;
     }
     if (!FSATStrings.empty() && FSATStrings.back().empty()) FSATStrings.pop_back();
 }
