@@ -65,6 +65,25 @@ bool Same(const TFPoint& a, const TFPoint& b) {
     return std::abs(a.X - b.X) < 1e-9 && std::abs(a.Y - b.Y) < 1e-9 && std::abs(a.Z - b.Z) < 1e-9;
 }
 
+// The records of a lump down to its one coedge.
+struct LumpRecords {
+    int Lump, Shell, Face, Loop, Coedge;
+};
+
+// Sets a lump's records with each reference SHIFT records further on: the lump names the lump
+// NEXT (none, unshifted, when negative), its shell and BODY; below it one face of one loop of
+// one coedge, its own neighbour both ways, on EDGE.
+void SetLump(SatBuilder& b, const LumpRecords& l, int next, int body, int edge, int shift) {
+    const auto at = [shift](int record) { return Ref(record + shift); };
+    b.Set(l.Lump, "lump", (next < 0 ? Ref(-1) : at(next)) + " " + at(l.Shell) + " " + at(body));
+    b.Set(l.Shell, "shell", "$-1 $-1 " + at(l.Face) + " $-1 " + at(l.Lump));
+    b.Set(l.Face, "face", "$-1 " + at(l.Loop) + " " + at(l.Shell) + " $-1 $-1 forward single");
+    b.Set(l.Loop, "loop", "$-1 " + at(l.Coedge) + " " + at(l.Face));
+    b.Set(
+        l.Coedge, "coedge",
+        at(l.Coedge) + " " + at(l.Coedge) + " $-1 " + at(edge) + " forward " + at(l.Loop) + " $-1");
+}
+
 TEST(SatParser, UnitBoxGivesItsTopologyAndTwentyFourWireLines) {
     auto r = Parse(qeltest::SatBoxes(1).Lines());
     ASSERT_TRUE(r->Ok);
@@ -273,25 +292,12 @@ TEST(SatParser, AVertexReachedWithAndWithoutTheShiftGivesEachItsOwnPoint) {
     const int loop2 = b.Reserve(), coedge2 = b.Reserve(), edge2 = b.Reserve();
     const int circle2 = b.Add("ellipse-curve", "0 0 0 0 0 1 3 0 0 1 I I");
     b.SetRaw(body, "body $-1 -1 $-1 " + Ref(lump1) + " $-1 $-1 #");
-    b.Set(lump1, "lump", Ref(lump2) + " " + Ref(shell1) + " " + Ref(body));
-    b.Set(shell1, "shell", "$-1 $-1 " + Ref(face1) + " $-1 " + Ref(lump1));
-    b.Set(face1, "face", "$-1 " + Ref(loop1) + " " + Ref(shell1) + " $-1 $-1 forward single");
-    b.Set(loop1, "loop", "$-1 " + Ref(coedge1) + " " + Ref(face1));
-    b.Set(coedge1, "coedge",
-          Ref(coedge1) + " " + Ref(coedge1) + " $-1 " + Ref(edge1) + " forward " + Ref(loop1) +
-              " $-1");
+    SetLump(b, {lump1, shell1, face1, loop1, coedge1}, lump2, body, edge1, 0);
     b.Set(edge1, "edge",
           Ref(vertex) + " 0 " + Ref(vertex) + " 6.28 " + Ref(coedge1) + " " + Ref(circle1) +
               " forward @7 unknown");
     b.Set(vertex, "vertex", Ref(edge1) + " " + Ref(point));
-    b.Set(lump2, "lump", "$-1 " + Ref(shell2 + 1) + " " + Ref(body + 1));
-    b.Set(shell2, "shell", "$-1 $-1 " + Ref(face2 + 1) + " $-1 " + Ref(lump2 + 1));
-    b.Set(face2, "face",
-          "$-1 " + Ref(loop2 + 1) + " " + Ref(shell2 + 1) + " $-1 $-1 forward single");
-    b.Set(loop2, "loop", "$-1 " + Ref(coedge2 + 1) + " " + Ref(face2 + 1));
-    b.Set(coedge2, "coedge",
-          Ref(coedge2 + 1) + " " + Ref(coedge2 + 1) + " $-1 " + Ref(edge2 + 1) + " forward " +
-              Ref(loop2 + 1) + " $-1");
+    SetLump(b, {lump2, shell2, face2, loop2, coedge2}, -1, body, edge2, 1);
     b.Set(edge2, "edge",
           Ref(vertex + 1) + " 0 " + Ref(vertex + 1) + " 6.28 " + Ref(coedge2 + 1) + " " +
               Ref(circle2 + 1) + " forward @7 unknown");
@@ -329,27 +335,14 @@ TEST(SatParser, AnEdgeReachedWithAndWithoutTheShiftGivesEachItsOwnRead) {
     ASSERT_EQ(shiftedPoint + 1, point);
     ASSERT_EQ(shiftedCircle + 1, circle);
     b.SetRaw(body, "body $-1 -1 $-1 " + Ref(lump1) + " $-1 $-1 #");
-    b.Set(lump1, "lump", Ref(lump2) + " " + Ref(shell1) + " " + Ref(body));
-    b.Set(shell1, "shell", "$-1 $-1 " + Ref(face1) + " $-1 " + Ref(lump1));
-    b.Set(face1, "face", "$-1 " + Ref(loop1) + " " + Ref(shell1) + " $-1 $-1 forward single");
-    b.Set(loop1, "loop", "$-1 " + Ref(coedge1) + " " + Ref(face1));
-    b.Set(coedge1, "coedge",
-          Ref(coedge1) + " " + Ref(coedge1) + " $-1 " + Ref(edge) + " forward " + Ref(loop1) +
-              " $-1");
+    SetLump(b, {lump1, shell1, face1, loop1, coedge1}, lump2, body, edge, 0);
     b.Set(edge, "edge",
           Ref(vertex) + " 0 " + Ref(vertex) + " 6.28 " + Ref(coedge1) + " " + Ref(circle) +
               " forward @7 unknown");
     // Read as it stands from the first lump, and with its point one lower from the second.
     b.Set(vertex, "vertex", Ref(edge) + " " + Ref(point));
     b.Set(shiftedVertex, "vertex", Ref(edge) + " " + Ref(point));
-    b.Set(lump2, "lump", "$-1 " + Ref(shell2 + 1) + " " + Ref(body + 1));
-    b.Set(shell2, "shell", "$-1 $-1 " + Ref(face2 + 1) + " $-1 " + Ref(lump2 + 1));
-    b.Set(face2, "face",
-          "$-1 " + Ref(loop2 + 1) + " " + Ref(shell2 + 1) + " $-1 $-1 forward single");
-    b.Set(loop2, "loop", "$-1 " + Ref(coedge2 + 1) + " " + Ref(face2 + 1));
-    b.Set(coedge2, "coedge",
-          Ref(coedge2 + 1) + " " + Ref(coedge2 + 1) + " $-1 " + Ref(edge + 1) + " forward " +
-              Ref(loop2 + 1) + " $-1");
+    SetLump(b, {lump2, shell2, face2, loop2, coedge2}, -1, body, edge, 1);
     auto r = Parse(b.Lines());
     ASSERT_TRUE(r->Ok);
     const auto& lumps = r->Root.Body().at(0)->Lumps();

@@ -12,6 +12,7 @@
 #include "CAD/dwgdxf/DwgReader.h"
 #include "CAD/model/XRecords.h"
 #include "DwgObjectFiles.h"
+#include "XRecordItemChecks.h"
 
 using namespace ravlin;
 using namespace dwgtest;
@@ -261,36 +262,7 @@ TEST(DwgXRecordObjects, EachRecordKeepsItsOwnItems) {
         }
         const auto* xrecord = dynamic_cast<const TkwDXFXRecord*>(record);
         ASSERT_NE(xrecord, nullptr);
-        const TkwCADExtendedData& data = *xrecord->Data();
-        ASSERT_EQ(data.DataCount(), int32_t(items.size()));
-        for (size_t i = 0; i < items.size(); ++i) {
-            const TkwExtData& got = data.Item(int32_t(i));
-            const TdwgXRecordItem& want = items[i];
-            EXPECT_EQ(got.ECode, want.Code) << i;
-            switch (DwgXRecordValue(want.Code)) {
-                case dxvText:
-                    EXPECT_EQ(got.Bytes, want.Text) << i;
-                    break;
-                case dxvBinary: {
-                    const std::span<const uint8_t> block = data.BinaryOf(got);
-                    EXPECT_EQ(std::string(block.begin(), block.end()),
-                              char(want.Text.size()) + want.Text)
-                        << i;
-                    break;
-                }
-                case dxvShort:
-                    EXPECT_EQ(got.Int16, want.Short) << i;
-                    break;
-                case dxvLong:
-                    EXPECT_EQ(got.Int, want.Long) << i;
-                    break;
-                case dxvReal:
-                    EXPECT_EQ(got.Double, want.Real) << i;
-                    break;
-                default:
-                    ADD_FAILURE() << "kind not in the table";
-            }
-        }
+        xrecordtest::ExpectItems(*xrecord->Data(), items);
     }
 }
 
@@ -346,40 +318,7 @@ TEST(DwgXRecordObjects, TextsAndChunksKeptWhereTheStoreHasThem) {
         SCOPED_TRACE(c.Handle);
         const TkwCADExtendedData* data = XRecordData(reader, c.Handle);
         ASSERT_NE(data, nullptr);
-        ASSERT_EQ(data->DataCount(), int32_t(c.Kept.size()));
-        for (size_t i = 0; i < c.Kept.size(); ++i) {
-            SCOPED_TRACE(i);
-            const TkwExtData& got = data->Item(int32_t(i));
-            const TdwgXRecordItem& want = c.Kept[i];
-            EXPECT_EQ(got.ECode, want.Code);
-            switch (DwgXRecordValue(want.Code)) {
-                case dxvText:
-                    EXPECT_EQ(got.EType, edtString);
-                    EXPECT_EQ(got.Bytes, want.Text);
-                    break;
-                case dxvBinary: {
-                    const std::span<const uint8_t> block = data->BinaryOf(got);
-                    EXPECT_EQ(std::string(block.begin(), block.end()),
-                              char(want.Text.size()) + want.Text);
-                    break;
-                }
-                case dxvShort:
-                    EXPECT_EQ(got.Int16, want.Short);
-                    break;
-                case dxvLong:
-                    EXPECT_EQ(got.Int, want.Long);
-                    break;
-                case dxvReal:
-                    EXPECT_EQ(got.Double, want.Real);
-                    break;
-                case dxvPoint:
-                    EXPECT_EQ(got.EType, edtF3DPoint);
-                    EXPECT_EQ(got.Point, want.Point);
-                    break;
-                default:
-                    ADD_FAILURE() << "kind not in the table";
-            }
-        }
+        xrecordtest::ExpectItems(*data, c.Kept);
     }
 }
 

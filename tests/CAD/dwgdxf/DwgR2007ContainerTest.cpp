@@ -335,6 +335,36 @@ Bytes BuildR2007(const std::vector<Section2007>& sections, int32_t headerPackedO
     return file;
 }
 
+// Where each reference (Literal false) or literal run ends in the unpacked bytes.
+struct UnpackedItem {
+    size_t End;
+    bool Literal;
+};
+
+// Unpacks into every room from firstRoom to 20 past the wanted bytes' end: a reference is cut
+// at the room's end, a literal run that does not fit ends the output before it, the rest of the
+// room is zeros and nothing is written past it.
+void ExpectUnpackedIntoEveryRoom(const Bytes& packed, const Bytes& want,
+                                 const std::vector<UnpackedItem>& items, size_t firstRoom) {
+    TkwDWG2007Decompressor d;
+    for (size_t room = firstRoom; room <= want.size() + 20; ++room) {
+        size_t produced = 0;
+        for (const UnpackedItem& item : items) {
+            if (item.End > room) {
+                if (!item.Literal) produced = room;
+                break;
+            }
+            produced = item.End;
+        }
+        Bytes out(room + 16, 0xEE);
+        ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), room), produced) << room;
+        Bytes expect(want.begin(), want.begin() + std::ptrdiff_t(produced));
+        expect.resize(room, 0);
+        expect.resize(room + 16, 0xEE);
+        ASSERT_EQ(out, expect) << room;
+    }
+}
+
 }  // namespace
 
 TEST(DwgR2007ReedSolomon, CorrectsUpToItsLimit) {
@@ -789,11 +819,7 @@ TEST(DwgR2007Decompressor, ReferencesOfEveryFormOneAfterAnother) {
     Bytes packed, want(600);
     for (auto& b : want) b = static_cast<uint8_t>(rng());
     PutLiteral(packed, want.data(), want.size());
-    struct Item {
-        size_t End;
-        bool Literal;
-    };
-    std::vector<Item> items{{want.size(), true}};
+    std::vector<UnpackedItem> items{{want.size(), true}};
     bool afterLiterals = true;
     for (int i = 0; i < 1500; ++i) {
         const ReferenceRange& r = ReferenceRanges[i % std::size(ReferenceRanges)];
@@ -832,23 +858,7 @@ TEST(DwgR2007Decompressor, ReferencesOfEveryFormOneAfterAnother) {
     PutLiteral(packed, last.data(), last.size());
     Append(want, last);
     items.push_back({want.size(), true});
-    TkwDWG2007Decompressor d;
-    for (size_t room = want.size() - 400; room <= want.size() + 20; ++room) {
-        size_t produced = 0;
-        for (const Item& item : items) {
-            if (item.End > room) {
-                if (!item.Literal) produced = room;
-                break;
-            }
-            produced = item.End;
-        }
-        Bytes out(room + 16, 0xEE);
-        ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), room), produced) << room;
-        Bytes expect(want.begin(), want.begin() + std::ptrdiff_t(produced));
-        expect.resize(room, 0);
-        expect.resize(room + 16, 0xEE);
-        ASSERT_EQ(out, expect) << room;
-    }
+    ExpectUnpackedIntoEveryRoom(packed, want, items, want.size() - 400);
 }
 
 // A reference of each form reaching exactly to the output's start is read, with room past it in
@@ -976,11 +986,7 @@ TEST(DwgR2007Decompressor, ChainsOfReferencesUpToTheOutputsEnd) {
     Bytes packed, want(64);
     for (auto& b : want) b = static_cast<uint8_t>(rng());
     PutLiteral(packed, want.data(), want.size());
-    struct Item {
-        size_t End;
-        bool Literal;
-    };
-    std::vector<Item> items{{want.size(), true}};
+    std::vector<UnpackedItem> items{{want.size(), true}};
     for (int i = 0; i < 200; ++i) {
         const uint32_t offset = 1 + rng() % 60, length = 3 + rng() % 16, next = rng() % 8;
         // Opcode 0x1L: a length of 3..18, an offset of up to 0x2000 in the next two bytes, and
@@ -996,23 +1002,7 @@ TEST(DwgR2007Decompressor, ChainsOfReferencesUpToTheOutputsEnd) {
         Append(want, lit);
         if (next) items.push_back({want.size(), true});
     }
-    TkwDWG2007Decompressor d;
-    for (size_t room = want.size() - 300; room <= want.size() + 20; ++room) {
-        size_t produced = 0;
-        for (const Item& item : items) {
-            if (item.End > room) {
-                if (!item.Literal) produced = room;
-                break;
-            }
-            produced = item.End;
-        }
-        Bytes out(room + 16, 0xEE);
-        ASSERT_EQ(d.Decompress(packed.data(), packed.size(), out.data(), room), produced) << room;
-        Bytes expect(want.begin(), want.begin() + std::ptrdiff_t(produced));
-        expect.resize(room, 0);
-        expect.resize(room + 16, 0xEE);
-        ASSERT_EQ(out, expect) << room;
-    }
+    ExpectUnpackedIntoEveryRoom(packed, want, items, want.size() - 300);
 }
 
 TEST(DwgR2007Container, FileDecodesBack) {

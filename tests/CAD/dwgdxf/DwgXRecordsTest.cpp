@@ -17,6 +17,7 @@
 #include "CAD/dwgdxf/DwgObjectFields.h"
 #include "CAD/model/XRecords.h"
 #include "tests/CAD/dwgdxf/DwgFieldsRoundTrip.h"
+#include "tests/CAD/dwgdxf/XRecordItemChecks.h"
 
 using namespace ravlin;
 using namespace ravlin::dwgfields;
@@ -95,52 +96,7 @@ void ExpectPairs(const TkwCADExtendedData& data, const TItems& written) {
             kept.push_back(item);
             if (DwgXRecordValue(item.Code) == dxvText) kept.back().Text = First255(item.Text);
         }
-    ASSERT_EQ(data.DataCount(), int32_t(kept.size()));
-    for (size_t i = 0; i < kept.size(); ++i) {
-        SCOPED_TRACE(i);
-        const TkwExtData& got = data.Item(int32_t(i));
-        const TdwgXRecordItem& want = kept[i];
-        EXPECT_EQ(got.ECode, want.Code);
-        switch (DwgXRecordValue(want.Code)) {
-            case dxvByte:
-                EXPECT_EQ(got.EType, edtByte);
-                EXPECT_EQ(got.Byte, want.Byte);
-                break;
-            case dxvShort:
-                EXPECT_EQ(got.EType, edtInt16);
-                EXPECT_EQ(got.Int16, want.Short);
-                break;
-            case dxvLong:
-                EXPECT_EQ(got.EType, edtInt);
-                EXPECT_EQ(got.Int, want.Long);
-                break;
-            case dxvLong64:
-                EXPECT_EQ(got.EType, edtInt64);
-                EXPECT_EQ(got.Int64, want.Long64);
-                break;
-            case dxvReal:
-                EXPECT_EQ(got.EType, edtDouble);
-                EXPECT_EQ(got.Double, want.Real);
-                break;
-            case dxvPoint:
-                EXPECT_EQ(got.EType, edtF3DPoint);
-                EXPECT_EQ(got.Point, want.Point);
-                break;
-            case dxvText:
-                EXPECT_EQ(got.EType, edtString);
-                EXPECT_EQ(got.Bytes, want.Text);
-                break;
-            case dxvBinary: {
-                EXPECT_EQ(got.EType, edtBinary);
-                const std::span<const uint8_t> block = data.BinaryOf(got);
-                EXPECT_EQ(std::string(block.begin(), block.end()),
-                          char(want.Text.size()) + want.Text);
-                break;
-            }
-            case dxvNone:
-                ADD_FAILURE() << "an item of no value kept";
-        }
-    }
+    xrecordtest::ExpectItems(data, kept);
 }
 
 const std::string kCyrillic = "\xD0\x96\xD0\xB0\xD1\x80 \xD0\xBF\xD1\x82\xD0\xB8\xD1\x86\xD0\xB0";
