@@ -84,6 +84,11 @@ void SetLump(SatBuilder& b, const LumpRecords& l, int next, int body, int edge, 
         at(l.Coedge) + " " + at(l.Coedge) + " $-1 " + at(edge) + " forward " + at(l.Loop) + " $-1");
 }
 
+// The edge of a lump's first coedge.
+const TkwBrepEdge& EdgeOf(const TkwBrepLump& lump) {
+    return *lump.Shell().at(0)->Face().at(0)->Loops().at(0)->CoEdges().at(0)->Edges().at(0);
+}
+
 TEST(SatParser, UnitBoxGivesItsTopologyAndTwentyFourWireLines) {
     auto r = Parse(qeltest::SatBoxes(1).Lines());
     ASSERT_TRUE(r->Ok);
@@ -305,13 +310,10 @@ TEST(SatParser, AVertexReachedWithAndWithoutTheShiftGivesEachItsOwnPoint) {
     ASSERT_TRUE(r->Ok);
     const auto& lumps = r->Root.Body().at(0)->Lumps();
     ASSERT_EQ(lumps.size(), 2u);
-    const auto edgeOf = [](const TkwBrepLump& lump) -> const TkwBrepEdge& {
-        return *lump.Shell().at(0)->Face().at(0)->Loops().at(0)->CoEdges().at(0)->Edges().at(0);
-    };
-    EXPECT_TRUE(Same(edgeOf(*lumps[0]).FPointA, {1, 0, 0}));
-    EXPECT_TRUE(Same(edgeOf(*lumps[0]).FPointB, {1, 0, 0}));
-    EXPECT_TRUE(Same(edgeOf(*lumps[1]).FPointA, {5, 0, 0}));
-    EXPECT_TRUE(Same(edgeOf(*lumps[1]).FPointB, {5, 0, 0}));
+    EXPECT_TRUE(Same(EdgeOf(*lumps[0]).FPointA, {1, 0, 0}));
+    EXPECT_TRUE(Same(EdgeOf(*lumps[0]).FPointB, {1, 0, 0}));
+    EXPECT_TRUE(Same(EdgeOf(*lumps[1]).FPointA, {5, 0, 0}));
+    EXPECT_TRUE(Same(EdgeOf(*lumps[1]).FPointB, {5, 0, 0}));
     ASSERT_EQ(r->Sink.Ellipses.size(), 2u);
 }
 
@@ -347,14 +349,11 @@ TEST(SatParser, AnEdgeReachedWithAndWithoutTheShiftGivesEachItsOwnRead) {
     ASSERT_TRUE(r->Ok);
     const auto& lumps = r->Root.Body().at(0)->Lumps();
     ASSERT_EQ(lumps.size(), 2u);
-    const auto edgeOf = [](const TkwBrepLump& lump) -> const TkwBrepEdge& {
-        return *lump.Shell().at(0)->Face().at(0)->Loops().at(0)->CoEdges().at(0)->Edges().at(0);
-    };
-    EXPECT_TRUE(Same(edgeOf(*lumps[0]).FPointA, {1, 0, 0}));
-    EXPECT_TRUE(Same(edgeOf(*lumps[1]).FPointA, {5, 0, 0}));
-    EXPECT_TRUE(Same(edgeOf(*lumps[1]).FPointB, {5, 0, 0}));
+    EXPECT_TRUE(Same(EdgeOf(*lumps[0]).FPointA, {1, 0, 0}));
+    EXPECT_TRUE(Same(EdgeOf(*lumps[1]).FPointA, {5, 0, 0}));
+    EXPECT_TRUE(Same(EdgeOf(*lumps[1]).FPointB, {5, 0, 0}));
     const auto majorOf = [&](const TkwBrepLump& lump) {
-        auto* curve = dynamic_cast<const TkwBrepEllipsCurve*>(edgeOf(lump).Curve());
+        auto* curve = dynamic_cast<const TkwBrepEllipsCurve*>(EdgeOf(lump).Curve());
         return curve ? curve->FMajorAxis.X : 0.0;
     };
     EXPECT_EQ(majorOf(*lumps[0]), 2);
