@@ -193,12 +193,7 @@ TEST(DwgFileLayout, ObjectMapKeepsEntriesOfEveryDeltaLength) {
             body.WriteMCHandle(i == from ? expected[i].first : deltas[i].first);
             body.WriteMC(i == from ? expected[i].second : deltas[i].second);
         }
-        const uint32_t size = body.Size() + 2;
-        map.push_back(uint8_t(size >> 8));
-        map.push_back(uint8_t(size));
-        Append(map, Bytes(body.Bytes().begin(), body.Bytes().end()));
-        map.push_back(0x12);  // CRC, not checked
-        map.push_back(0x34);
+        AppendMapBlock(map, body);
     }
     Append(map, Bytes{0, 2, 0, 0});
 

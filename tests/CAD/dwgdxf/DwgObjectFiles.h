@@ -270,12 +270,7 @@ inline Bytes ObjectFile(TkwDWGVersion v, const std::vector<Bytes>& records,
             lastHandle = handles[i];
             lastLocation = at;
         }
-        const uint32_t size = body.Size() + 2;
-        map.push_back(uint8_t(size >> 8));
-        map.push_back(uint8_t(size));
-        Append(map, Bytes(body.Bytes().begin(), body.Bytes().end()));
-        map.push_back(0);  // CRC, not checked
-        map.push_back(0);
+        AppendMapBlock(map, body);
     }
     for (uint8_t b : {0, 2, 0, 0}) map.push_back(b);  // the closing block
     place(2, map);

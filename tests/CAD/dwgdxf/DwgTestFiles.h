@@ -82,6 +82,16 @@ inline Bytes ClassesSection(ravlin::TkwDWGVersion version, const std::vector<Cla
     return section;
 }
 
+// A block of an object map: its size (big-endian, with the CRC), its entries, its CRC.
+inline void AppendMapBlock(Bytes& map, const ravlin::TkwDWGBits& body) {
+    const uint32_t size = body.Size() + 2;
+    map.push_back(uint8_t(size >> 8));
+    map.push_back(uint8_t(size));
+    Append(map, Bytes(body.Bytes().begin(), body.Bytes().end()));
+    map.push_back(0x12);  // CRC, not checked
+    map.push_back(0x34);
+}
+
 // An object map of one block with (handle delta, location delta) pairs and the closing block.
 inline Bytes ObjectMapSection(const std::vector<std::pair<uint32_t, int32_t>>& pairs) {
     ravlin::TkwDWGBits body;
@@ -90,12 +100,7 @@ inline Bytes ObjectMapSection(const std::vector<std::pair<uint32_t, int32_t>>& p
         body.WriteMC(l);
     }
     Bytes out;
-    const uint32_t size = body.Size() + 2;
-    out.push_back(uint8_t(size >> 8));
-    out.push_back(uint8_t(size));
-    Append(out, Bytes(body.Bytes().begin(), body.Bytes().end()));
-    out.push_back(0x12);  // CRC, not checked
-    out.push_back(0x34);
+    AppendMapBlock(out, body);
     out.push_back(0);
     out.push_back(2);
     out.push_back(0);
